@@ -1,0 +1,65 @@
+# Helpers that declare test executables.
+#
+# pellatix_add_test(NAME name SOURCES ... [LIBS ...] [TIMEOUT seconds])
+#   Target build: a statically linked GoogleTest executable run once by CTest under Wine
+#   (through CMAKE_CROSSCOMPILING_EMULATOR). Native build: the same with the host's GoogleTest.
+#   Each process runs under a timeout so a crash or a hang ends the run with a failure.
+function(pellatix_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    if(PELLATIX_TARGET_BUILD)
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest_main gtest)
+    else()
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gtest Threads::Threads)
+    endif()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "PELLATIX_TEST_TIMEOUT=${T_TIMEOUT};PELLATIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# pellatix_subsystem_tests(NAME name [LIBS ...] [PORTABLE_LIBS ...] [TIMEOUT seconds])
+#   One test executable per subsystem folder under tests/. The target build takes every
+#   *.cpp of the folder and of its portable/ subfolder; the native build takes portable/ only
+#   (tests of code that uses no Windows API) into <name>Native.
+function(pellatix_subsystem_tests)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "LIBS;PORTABLE_LIBS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    file(GLOB portable CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/portable/*.cpp)
+    if(PELLATIX_TARGET_BUILD)
+        file(GLOB own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        if(own OR portable)
+            pellatix_add_test(NAME ${T_NAME} SOURCES ${own} ${portable}
+                LIBS ${T_LIBS} ${T_PORTABLE_LIBS} test_support TIMEOUT ${T_TIMEOUT})
+        endif()
+    elseif(portable)
+        pellatix_add_test(NAME ${T_NAME}Native SOURCES ${portable} LIBS ${T_PORTABLE_LIBS} TIMEOUT ${T_TIMEOUT})
+    endif()
+endfunction()
+
+# pellatix_add_fuzzer(NAME name SOURCES ... CORPUS dir [SECONDS n])
+#   Native build only: a libFuzzer target with AddressSanitizer and UndefinedBehaviorSanitizer.
+#   CTest runs it for a bounded time over a scratch copy of the committed seed corpus; any
+#   crash, leak or sanitizer report fails the test.
+function(pellatix_add_fuzzer)
+    cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES" ${ARGN})
+    if(PELLATIX_TARGET_BUILD OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    if(NOT F_SECONDS)
+        set(F_SECONDS 60)
+    endif()
+    set(san -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_compile_options(${F_NAME} PRIVATE ${san})
+    target_link_options(${F_NAME} PRIVATE ${san})
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
+    add_test(NAME ${F_NAME}
+        COMMAND ${CMAKE_SOURCE_DIR}/tools/run-fuzzer.sh $<TARGET_FILE:${F_NAME}> ${F_CORPUS} ${work} ${F_SECONDS})
+    math(EXPR limit "${F_SECONDS} + 120")
+    set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${limit})
+endfunction()
