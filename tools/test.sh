@@ -9,11 +9,13 @@ bash tools/setup.sh || exit 1
 bash tools/build.sh || exit 1
 
 jobs=${PELLATIX_JOBS:-$(nproc)}
+# Extra CTest arguments for a partial run while developing, e.g. PELLATIX_CTEST_ARGS="-R Foundation".
+read -r -a extra <<< "${PELLATIX_CTEST_ARGS:-}"
 log_native=build/native/ctest.log
 log_win64=build/win64/ctest.log
 
 echo "== native tests"
-ctest --test-dir build/native --output-on-failure -j "$jobs" 2>&1 | tee "$log_native"
+ctest --test-dir build/native --output-on-failure -j "$jobs" "${extra[@]}" 2>&1 | tee "$log_native"
 native_rc=${PIPESTATUS[0]}
 
 echo "== Windows tests under Wine"
@@ -26,7 +28,7 @@ eval "$(bash tools/wine-env.sh --print build/win64)"
 # CTest's output pipes (a service that inherited them would keep each test "running").
 wineserver -p 2>/dev/null
 "$PELLATIX_WINE" wineboot </dev/null >/dev/null 2>&1
-ctest --test-dir build/win64 --output-on-failure -j "$jobs" 2>&1 | tee "$log_win64"
+ctest --test-dir build/win64 --output-on-failure -j "$jobs" "${extra[@]}" 2>&1 | tee "$log_win64"
 win64_rc=${PIPESTATUS[0]}
 
 count() { grep -Eo "$1" "$2" | grep -Eo '[0-9]+' | tail -n 1; }
