@@ -14,7 +14,8 @@ using namespace Vesko::WindowApiHelpers;
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ComPointer<IWindowApplication> app;
     HRESULT hr = SharedObject<WindowApplication>::Create(app.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return 1; // log: the application could not be initialised, hr
+    if (FAILED(hr))
+        return 1; // log: the application could not be initialised, hr
 
     ComPointer<IWindow> mainWindow;
     if (SUCCEEDED(app->GetMainWindow(mainWindow.ReleaseAndGetAddressOf())) && mainWindow) {

@@ -12,7 +12,9 @@
 
 namespace {
 
-HWND FindProgramWindow() { return FindWindowW(L"VeskoWindowClass", L"Pellatix Pro"); }
+HWND FindProgramWindow() {
+    return FindWindowW(L"VeskoWindowClass", L"Pellatix Pro");
+}
 
 } // namespace
 
@@ -35,7 +37,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc >= 2 && std::wcscmp(argv[1], L"close") == 0) {
         HWND hwnd = FindProgramWindow();
-        if (!hwnd) return 2;
+        if (!hwnd)
+            return 2;
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
     }
