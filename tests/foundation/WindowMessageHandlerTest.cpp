@@ -365,6 +365,20 @@ TEST_F(DispatchTest, DialogProcedureAnswersWithTheHandlersResult) {
         EXPECT_EQ(c.expected, DialogProc(hwnd, c.message, 0, c.lParam)) << c.operation;
     }
 
+    // A stray WM_INITDIALOG from outside rebinds nothing: its lParam is no pointer of ours.
+    handler->Answer("OnInitDialog", S_OK);
+    EXPECT_EQ(1, DialogProc(hwnd, WM_INITDIALOG, 0, 0x1234));
+    handler->GetWindow(stored.ReleaseAndGetAddressOf());
+    EXPECT_EQ(dialog.Get(), stored.Get());
+
+    ComPointer<RecordingHandler> windowHandler;
+    ComPointer<IWindow> window = MakeWindow(&windowHandler);
+    SendMessageW(HandleOf(window), WM_INITDIALOG, 0, 0x1234);
+    windowHandler->Clear();
+    SendMessageW(HandleOf(window), WM_COMMAND, 1, 2);
+    ASSERT_EQ(1u, windowHandler->Calls().size());
+    EXPECT_EQ("OnCommand(1,2)", windowHandler->Calls()[0]);
+
     ComPointer<IWindow> missing;
     EXPECT_TRUE(FAILED(m_factory->CreateDialogWindow(999, handler, nullptr, missing.ReleaseAndGetAddressOf())));
     EXPECT_FALSE(missing);
