@@ -78,7 +78,8 @@ HRESULT TestTextLayout::HitTestPoint(IDWriteTextLayout*, const std::wstring& tex
     *isTrailingHit = FALSE;
     const Cluster* lastOnLine = nullptr;
     for (const auto& c : clusters) {
-        if (c.line != line || c.newline) continue;
+        if (c.line != line || c.newline)
+            continue;
         lastOnLine = &c;
         if (x < c.left + kCharWidth) {
             *metrics = Metrics(c);
@@ -109,12 +110,15 @@ HRESULT TestTextLayout::HitTestTextRange(IDWriteTextLayout*, const std::wstring&
     const auto clusters = Clusters(text);
     const UINT32 end = position + length;
     for (const auto& c : clusters) {
-        const bool inRange = length == 0 ? c.position == position : (c.position < end && c.position + c.length > position);
-        if (!inRange) continue;
+        const bool inRange =
+            length == 0 ? c.position == position : (c.position < end && c.position + c.length > position);
+        if (!inRange)
+            continue;
         DWRITE_HIT_TEST_METRICS m = Metrics(c);
         m.left += originX;
         m.top += originY;
-        if (length == 0) m.width = 0.0f;
+        if (length == 0)
+            m.width = 0.0f;
         if (!metrics->empty() && metrics->back().top == m.top) {
             metrics->back().width = m.left + m.width - metrics->back().left;
             metrics->back().length += m.length;
