@@ -55,7 +55,8 @@ protected:
 };
 
 TEST_F(DrawingLayerTest, CommitsStayInOrderAndUndoTakesTheLastOneOff) {
-    auto red = MakeShape(canvas.Target(), AnnotationKind::Rectangle, {20, 20, 120, 120}, D2D1::ColorF(D2D1::ColorF::Red));
+    auto red =
+        MakeShape(canvas.Target(), AnnotationKind::Rectangle, {20, 20, 120, 120}, D2D1::ColorF(D2D1::ColorF::Red));
     auto blue = MakeShape(canvas.Target(), AnnotationKind::Rectangle, {60, 60, 160, 160}, D2D1::ColorF(0, 0, 1.0f));
     ASSERT_EQ(layer.Add(red, 1.0f), S_OK);
     ASSERT_EQ(layer.Add(blue, 1.0f), S_OK);
@@ -96,12 +97,14 @@ TEST(DrawingLayerUndo, OnlyTheTwentyMostRecentCommitsCanBeUndone) {
             auto op = MakeShape(nullptr, AnnotationKind::Selection, {}, D2D1::ColorF(0));
             ASSERT_EQ(layer.Add(op, 1.0f), S_OK);
         };
-        for (int i = 0; i < c.commits; ++i) commit();
+        for (int i = 0; i < c.commits; ++i)
+            commit();
         for (int i = 0; i < c.undos; ++i) {
             ComPointer<IUnknown> popped;
             ASSERT_EQ(layer.PopLast(popped.ReleaseAndGetAddressOf()), S_OK);
         }
-        for (int i = 0; i < c.recommits; ++i) commit();
+        for (int i = 0; i < c.recommits; ++i)
+            commit();
         EXPECT_EQ(layer.GetCount(), c.count);
         EXPECT_EQ(layer.GetUndoFloor(), c.floor);
         ComPointer<ID2D1Bitmap> bitmap;
@@ -152,8 +155,8 @@ TEST_F(DrawingLayerTest, RenderIntoDrawsEverythingAtTheScaleGiven) {
 TEST_F(DrawingLayerTest, APictureFileIsNotDecodedAgainForEveryFrame) {
     const std::wstring folder = TestSupport::MakeScratchDirectory(L"annot-picture");
     const std::wstring path = folder + L"\\picture.png";
-    ASSERT_TRUE(CopyFileW(TestSupport::SourcePath(L"tests/fixtures/foundation/red-8x4.png").c_str(), path.c_str(),
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileW(TestSupport::SourcePath(L"tests/fixtures/foundation/red-8x4.png").c_str(), path.c_str(), FALSE));
     ComPointer<IDrawGeometryOperation> op;
     ASSERT_EQ(SharedObject<DrawGeometryOperation>::Create(op.ReleaseAndGetAddressOf()), S_OK);
     op->SetKind(AnnotationKind::FilePicture);
