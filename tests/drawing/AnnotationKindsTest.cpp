@@ -464,3 +464,28 @@ TEST_F(AnnotationKindsTest, SelectionPictureIsHandedOutWithAReference) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AnnotationKindsTest, HitTestsFollowTheTargetTransform) {
+    struct Case {
+        int kind;
+        D2D1_POINT_2F on, off;
+    } cases[] = {
+        {AnnotationKind::Ellipse, {100, 80}, {60, 44}},
+        {AnnotationKind::Rectangle, {100, 80}, {180, 80}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto op = MakeOperation(c.kind, 2, kRedF, kGreenF);
+        AddPoints(op, canvas.Target(), {{20, 20}, {80, 60}});
+        op->Finish(canvas.Target());
+        op->ShowHandles(FALSE);
+        canvas.Target()->SetTransform(D2D1::Matrix3x2F::Scale(2.0f, 2.0f));
+        EXPECT_EQ(op->HitTest(canvas.Target(), c.on.x, c.on.y, FALSE), 1) << "device point over the scaled shape";
+        EXPECT_EQ(op->HitTest(canvas.Target(), c.off.x, c.off.y, FALSE), 0) << "device point off the scaled shape";
+        canvas.Target()->SetTransform(D2D1::Matrix3x2F::Identity());
+    }
+}
+
+} // namespace

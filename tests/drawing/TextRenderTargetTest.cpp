@@ -140,3 +140,56 @@ TEST_F(TextRenderTargetTest, AnswersOnlyItsOwnIdentifierAndTheTextRenderer) {
 }
 
 } // namespace
+
+namespace {
+
+// A text target whose next frame reports the target as lost.
+class LosingTextTarget : public TextRenderTarget {
+public:
+    LosingTextTarget(ID2D1Factory* d2d, IDWriteFactory* write, ID2D1RenderTarget* target, HWND window)
+        : TextRenderTarget(d2d, write, target, window) {
+        CreateBrush();
+    }
+    bool loseNextFrame = false;
+
+protected:
+    HRESULT EndDrawOnTarget() override {
+        HRESULT hr = TextRenderTarget::EndDrawOnTarget();
+        if (loseNextFrame) {
+            loseNextFrame = false;
+            return D2DERR_RECREATE_TARGET;
+        }
+        return hr;
+    }
+};
+
+TEST_F(TextRenderTargetTest, ALostTargetIsRecreatedForTheWindowAndSourcesConvertedAgain) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"text", WS_POPUP, 0, 0, 120, 90, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(window);
+    ComPointer<LosingTextTarget> losing(new LosingTextTarget(canvas.Factory(), write, canvas.Target(), window));
+    ComPointer<IWICImagingFactory> wic;
+    ASSERT_EQ(GetWicFactory(wic.ReleaseAndGetAddressOf()), S_OK);
+    std::vector<UINT32> pixels(16, 0xFF00FF00);
+    ComPointer<IWICBitmap> source;
+    ASSERT_EQ(wic->CreateBitmapFromMemory(4, 4, GUID_WICPixelFormat32bppPBGRA, 16, 64,
+                                          reinterpret_cast<BYTE*>(pixels.data()), source.ReleaseAndGetAddressOf()),
+              S_OK);
+    const D2D1_RECT_F whole = D2D1::RectF(0, 0, 4, 4);
+
+    ASSERT_EQ(losing->BeginDraw(), S_OK);
+    losing->DrawBitmapSource(source, &whole, D2D1::RectF(10, 10, 50, 50));
+    EXPECT_EQ(losing->CachedBitmapCount(), 1u);
+    losing->loseNextFrame = true;
+    EXPECT_EQ(losing->EndDraw(), S_OK) << "the window's own target was made";
+    EXPECT_EQ(losing->CachedBitmapCount(), 0u) << "bitmaps of the lost target are gone";
+
+    ASSERT_EQ(losing->BeginDraw(), S_OK);
+    losing->DrawBitmapSource(source, &whole, D2D1::RectF(10, 10, 50, 50));
+    EXPECT_EQ(losing->EndDraw(), S_OK);
+    EXPECT_EQ(losing->CachedBitmapCount(), 1u) << "converted again for the new target";
+    losing = nullptr;
+    DestroyWindow(window);
+}
+
+} // namespace
