@@ -33,14 +33,17 @@ std::wstring DllPath() {
     return path;
 }
 
-HRESULT CreateRenderer(IBaseFilter** filter) {
-    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-    auto getClassObject = PluginExport<GetClassObject>("DllGetClassObject");
+HRESULT GetClassObject(REFCLSID clsid, IClassFactory** factory) {
+    using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    auto getClassObject = PluginExport<GetClassObjectFunction>("DllGetClassObject");
     if (!getClassObject)
         return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    return getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory));
+}
+
+HRESULT CreateRenderer(IBaseFilter** filter) {
     ComPointer<IClassFactory> factory;
-    HRESULT hr = getClassObject(CLSID_D2DVideoRender, IID_IClassFactory,
-                                reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+    HRESULT hr = GetClassObject(CLSID_D2DVideoRender, factory.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
     return factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));

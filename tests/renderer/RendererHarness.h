@@ -16,6 +16,8 @@ namespace RendererHarness {
 
 // The plug-in built with these tests, as a Windows path.
 std::wstring DllPath();
+// The plug-in's class object for `clsid`, from its DllGetClassObject.
+HRESULT GetClassObject(REFCLSID clsid, IClassFactory** factory);
 // A new filter from the plug-in's own class factory (no registration needed).
 HRESULT CreateRenderer(IBaseFilter** filter);
 // The plug-in's DllCanUnloadNow: S_OK once none of its objects is alive.
