@@ -7,9 +7,9 @@
 CBaseRenderer::CBaseRenderer(REFCLSID clsid, const wchar_t* name, IUnknown* outer, HRESULT* result)
     : CBaseFilter(name, outer, &m_InterfaceLock, clsid) {
     HRESULT hr = S_OK;
-    m_evComplete = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    m_RenderEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_evComplete || !m_RenderEvent)
+    m_evComplete.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    m_RenderEvent.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!m_evComplete.Get() || !m_RenderEvent.Get())
         hr = HRESULT_FROM_WIN32(GetLastError());
     if (SUCCEEDED(hr)) {
         m_pInputPin = new (std::nothrow) CRendererInputPin(this, &hr, L"In");
@@ -30,10 +30,6 @@ CBaseRenderer::~CBaseRenderer() {
         }
     }
     delete m_pInputPin;
-    if (m_RenderEvent)
-        CloseHandle(m_RenderEvent);
-    if (m_evComplete)
-        CloseHandle(m_evComplete);
 }
 
 HRESULT CBaseRenderer::NonDelegatingQueryInterface(REFIID iid, void** out) {
@@ -58,9 +54,9 @@ CBasePin* CBaseRenderer::GetPin(int index) {
 
 void CBaseRenderer::SetReady(bool ready) {
     if (ready) {
-        SetEvent(m_evComplete);
+        SetEvent(m_evComplete.Get());
     } else {
-        ResetEvent(m_evComplete);
+        ResetEvent(m_evComplete.Get());
     }
 }
 
@@ -125,7 +121,7 @@ HRESULT CBaseRenderer::GetState(DWORD milliseconds, FILTER_STATE* state) {
         current = m_State;
     }
     *state = current;
-    if (current == State_Paused && WaitForSingleObject(m_evComplete, milliseconds) != WAIT_OBJECT_0) {
+    if (current == State_Paused && WaitForSingleObject(m_evComplete.Get(), milliseconds) != WAIT_OBJECT_0) {
         return VFW_S_STATE_INTERMEDIATE;
     }
     return S_OK;
@@ -156,7 +152,7 @@ void CBaseRenderer::ScheduleSample(IMediaSample* sample) {
     bool stamped = SUCCEEDED(sample->GetTime(&start, &stop));
     if (stamped && m_pClock) {
         DWORD_PTR cookie = 0;
-        if (SUCCEEDED(m_pClock->AdviseTime(m_tStart, start, reinterpret_cast<HEVENT>(m_RenderEvent), &cookie))) {
+        if (SUCCEEDED(m_pClock->AdviseTime(m_tStart, start, reinterpret_cast<HEVENT>(m_RenderEvent.Get()), &cookie))) {
             m_dwAdvise = cookie;
             m_pAdviseClock = m_pClock;
             m_tDue = m_tStart + start;
@@ -165,7 +161,7 @@ void CBaseRenderer::ScheduleSample(IMediaSample* sample) {
     }
     // No clock, no time stamp or no advise: present it now.
     m_bDueNow = true;
-    SetEvent(m_RenderEvent);
+    SetEvent(m_RenderEvent.Get());
 }
 
 bool CBaseRenderer::IsDue() {
@@ -196,7 +192,7 @@ void CBaseRenderer::WithdrawSample() {
         m_pMediaSample->Release();
         m_pMediaSample = nullptr;
         // Wake the streaming thread waiting with it.
-        SetEvent(m_RenderEvent);
+        SetEvent(m_RenderEvent.Get());
     }
 }
 
@@ -216,7 +212,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
         m_pMediaSample = sample;
         sample->AddRef();
         m_bDueNow = false;
-        ResetEvent(m_RenderEvent);
+        ResetEvent(m_RenderEvent.Get());
         if (m_bStreaming) {
             ScheduleSample(sample);
         } else {
@@ -227,7 +223,7 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
 
     // Wait, without any lock, until the sample is due or withdrawn.
     for (;;) {
-        WaitForSingleObject(m_RenderEvent, INFINITE);
+        WaitForSingleObject(m_RenderEvent.Get(), INFINITE);
         CritSecGuard render(m_RendererLock);
         if (m_pMediaSample != sample)
             return S_OK; // withdrawn by a stop or a flush

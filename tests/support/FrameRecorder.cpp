@@ -9,13 +9,10 @@ const size_t kMaxRecordedFrames = 4096;
 }
 
 FrameRecorder::FrameRecorder() {
-    m_arrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_arrived.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
-FrameRecorder::~FrameRecorder() {
-    if (m_arrived)
-        CloseHandle(m_arrived);
-}
+FrameRecorder::~FrameRecorder() = default;
 
 HRESULT FrameRecorder::SampleCB(double, IMediaSample*) {
     return E_NOTIMPL;
@@ -44,7 +41,7 @@ HRESULT FrameRecorder::BufferCB(double time, BYTE* buffer, long length) {
         }
         result = m_result;
     }
-    SetEvent(m_arrived);
+    SetEvent(m_arrived.Get());
     return result;
 }
 
@@ -76,7 +73,7 @@ bool FrameRecorder::WaitForFrames(size_t count, DWORD milliseconds) const {
         ULONGLONG now = GetTickCount64();
         if (now >= deadline)
             return false;
-        WaitForSingleObject(m_arrived, static_cast<DWORD>(deadline - now));
+        WaitForSingleObject(m_arrived.Get(), static_cast<DWORD>(deadline - now));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/ComBase.h"
 #include "foundation/CritSec.h"
+#include "platform/ScopedHandle.h"
 
 namespace TestSupport {
 
@@ -42,7 +43,7 @@ private:
     std::vector<Frame> m_frames; // guarded by m_lock: the first frames only
     std::vector<BYTE> m_last;    // guarded by m_lock
     HRESULT m_result = S_OK;     // guarded by m_lock
-    HANDLE m_arrived = nullptr;  // auto reset: a frame arrived
+    ScopedHandle m_arrived;      // auto reset: a frame arrived
 };
 
 // The reference count of `object`, read with an AddRef/Release pair.

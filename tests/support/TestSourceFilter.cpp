@@ -97,8 +97,8 @@ HRESULT TestSourceFilter::Create(const std::vector<CMediaType>& types, long buff
 TestSourceFilter::TestSourceFilter(const std::vector<CMediaType>& types, long bufferSize, HRESULT* result)
     : CBaseFilter(L"Test source", nullptr, &m_interfaceLock, CLSID_TestSourceFilter), m_types(types),
       m_bufferSize(bufferSize) {
-    m_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_drainedEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    m_wakeEvent.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    m_drainedEvent.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
     m_pin = new (std::nothrow) TestSourcePin(this, &m_interfaceLock, result);
     if (!m_pin || !m_wakeEvent || !m_drainedEvent)
         *result = E_OUTOFMEMORY;
@@ -107,10 +107,6 @@ TestSourceFilter::TestSourceFilter(const std::vector<CMediaType>& types, long bu
 TestSourceFilter::~TestSourceFilter() {
     StopThread();
     delete m_pin;
-    if (m_wakeEvent)
-        CloseHandle(m_wakeEvent);
-    if (m_drainedEvent)
-        CloseHandle(m_drainedEvent);
 }
 
 IPin* TestSourceFilter::OutputPin() {
@@ -132,9 +128,9 @@ void TestSourceFilter::QueueFrame(const std::vector<BYTE>& data, REFERENCE_TIME 
         item.stamped = stamped;
         m_queue.push_back(std::move(item));
         ++m_pending;
-        ResetEvent(m_drainedEvent);
+        ResetEvent(m_drainedEvent.Get());
     }
-    SetEvent(m_wakeEvent);
+    SetEvent(m_wakeEvent.Get());
 }
 
 void TestSourceFilter::QueueEndOfStream() {
@@ -144,9 +140,9 @@ void TestSourceFilter::QueueEndOfStream() {
         item.endOfStream = true;
         m_queue.push_back(std::move(item));
         ++m_pending;
-        ResetEvent(m_drainedEvent);
+        ResetEvent(m_drainedEvent.Get());
     }
-    SetEvent(m_wakeEvent);
+    SetEvent(m_wakeEvent.Get());
 }
 
 void TestSourceFilter::SetRepeatFrame(const std::vector<BYTE>& data) {
@@ -155,7 +151,7 @@ void TestSourceFilter::SetRepeatFrame(const std::vector<BYTE>& data) {
         m_repeat = data;
         m_repeating = true;
     }
-    SetEvent(m_wakeEvent);
+    SetEvent(m_wakeEvent.Get());
 }
 
 void TestSourceFilter::ClearRepeatFrame() {
@@ -180,7 +176,7 @@ HRESULT TestSourceFilter::LastDeliverResult() const {
 }
 
 bool TestSourceFilter::WaitUntilDrained(DWORD milliseconds) const {
-    return WaitForSingleObject(m_drainedEvent, milliseconds) == WAIT_OBJECT_0;
+    return WaitForSingleObject(m_drainedEvent.Get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 HRESULT TestSourceFilter::Pause() {
@@ -201,25 +197,24 @@ HRESULT TestSourceFilter::Stop() {
 }
 
 void TestSourceFilter::StartThread() {
-    if (m_thread)
+    if (m_thread.Get())
         return;
     InterlockedExchange(&m_stopThread, 0);
-    m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
+    m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
 }
 
 void TestSourceFilter::StopThread() {
-    if (!m_thread)
+    if (!m_thread.Get())
         return;
     InterlockedExchange(&m_stopThread, 1);
-    SetEvent(m_wakeEvent);
+    SetEvent(m_wakeEvent.Get());
     // The thread may be inside a downstream Receive: the graph stops the renderer first,
     // which lets it return.
-    if (WaitForSingleObject(m_thread, 10000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(m_thread.Get(), 10000) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the test source's streaming thread did not stop within 10 s";
-        WaitForSingleObject(m_thread, INFINITE);
+        WaitForSingleObject(m_thread.Get(), INFINITE);
     }
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    m_thread.Reset();
 }
 
 DWORD WINAPI TestSourceFilter::ThreadProc(void* self) {
@@ -245,7 +240,7 @@ bool TestSourceFilter::NextItem(Item* item) {
                 return true;
             }
         }
-        WaitForSingleObject(m_wakeEvent, INFINITE);
+        WaitForSingleObject(m_wakeEvent.Get(), INFINITE);
     }
 }
 
@@ -283,7 +278,7 @@ void TestSourceFilter::Send(const Item& item) {
     if (hr == S_OK && !item.endOfStream)
         ++m_delivered;
     if (item.queued && m_pending > 0 && --m_pending == 0)
-        SetEvent(m_drainedEvent);
+        SetEvent(m_drainedEvent.Get());
     if (FAILED(hr)) {
         // A refused buffer (stopped, decommitted): do not spin while the filter stops.
         Sleep(1);

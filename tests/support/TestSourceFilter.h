@@ -11,6 +11,7 @@
 #include "foundation/CritSec.h"
 #include "platform/BaseFilter.h"
 #include "platform/BaseOutputPin.h"
+#include "platform/ScopedHandle.h"
 
 namespace TestSupport {
 
@@ -92,15 +93,15 @@ private:
     const long m_bufferSize;
 
     mutable CCritSec m_queueLock;
-    std::deque<Item> m_queue;        // guarded by m_queueLock
-    std::vector<BYTE> m_repeat;      // guarded by m_queueLock
-    bool m_repeating = false;        // guarded by m_queueLock
-    LONG m_pending = 0;              // guarded by m_queueLock: queued and not yet handed over
-    LONG m_delivered = 0;            // guarded by m_queueLock
-    HRESULT m_lastResult = S_OK;     // guarded by m_queueLock
-    HANDLE m_wakeEvent = nullptr;    // auto reset: work queued or stop asked
-    HANDLE m_drainedEvent = nullptr; // manual reset: set while nothing is pending
-    HANDLE m_thread = nullptr;       // guarded by m_interfaceLock
+    std::deque<Item> m_queue;    // guarded by m_queueLock
+    std::vector<BYTE> m_repeat;  // guarded by m_queueLock
+    bool m_repeating = false;    // guarded by m_queueLock
+    LONG m_pending = 0;          // guarded by m_queueLock: queued and not yet handed over
+    LONG m_delivered = 0;        // guarded by m_queueLock
+    HRESULT m_lastResult = S_OK; // guarded by m_queueLock
+    ScopedHandle m_wakeEvent;    // auto reset: work queued or stop asked
+    ScopedHandle m_drainedEvent; // manual reset: set while nothing is pending
+    ScopedHandle m_thread;       // guarded by m_interfaceLock
     volatile LONG m_stopThread = 0;
 };
 
