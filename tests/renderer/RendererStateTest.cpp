@@ -180,6 +180,18 @@ TEST_F(RendererStateTest, StopReleasesAStreamingThreadThatWaitsWithASample) {
     EXPECT_EQ(0u, recorder->Count());
 }
 
+TEST_F(RendererStateTest, StopWaitsForACallbackInProgressAndNoneFollows) {
+    recorder->SetDelay(40);
+    graph.source->SetRepeatFrame(MakeFrame(kWidth, kHeight, 3));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+    EXPECT_FALSE(recorder->InsideCallback()) << "Stop returned while the callback still ran";
+    size_t atStop = recorder->Count();
+    Sleep(150);
+    EXPECT_EQ(atStop, recorder->Count()) << "a frame reached the callback after Stop";
+}
+
 TEST_F(RendererStateTest, HundredsOfStateChangesWithSamplesInFlight) {
     graph.source->SetRepeatFrame(MakeFrame(kWidth, kHeight, 9));
     const FILTER_STATE sequence[] = {State_Running, State_Paused,  State_Running, State_Stopped,

@@ -19,7 +19,9 @@ HRESULT FrameRecorder::SampleCB(double, IMediaSample*) {
 }
 
 HRESULT FrameRecorder::BufferCB(double time, BYTE* buffer, long length) {
+    InterlockedIncrement(&m_inside);
     HRESULT result;
+    DWORD delay;
     {
         CritSecGuard guard(m_lock);
         ++m_count;
@@ -40,7 +42,11 @@ HRESULT FrameRecorder::BufferCB(double time, BYTE* buffer, long length) {
             m_last.clear();
         }
         result = m_result;
+        delay = m_delay;
     }
+    if (delay)
+        Sleep(delay);
+    InterlockedDecrement(&m_inside);
     SetEvent(m_arrived.Get());
     return result;
 }
@@ -48,6 +54,15 @@ HRESULT FrameRecorder::BufferCB(double time, BYTE* buffer, long length) {
 void FrameRecorder::SetResult(HRESULT result) {
     CritSecGuard guard(m_lock);
     m_result = result;
+}
+
+void FrameRecorder::SetDelay(DWORD milliseconds) {
+    CritSecGuard guard(m_lock);
+    m_delay = milliseconds;
+}
+
+bool FrameRecorder::InsideCallback() const {
+    return InterlockedCompareExchange(const_cast<volatile LONG*>(&m_inside), 0, 0) != 0;
 }
 
 size_t FrameRecorder::Count() const {

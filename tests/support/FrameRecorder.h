@@ -31,6 +31,10 @@ public:
 
     // What BufferCB returns from now on.
     void SetResult(HRESULT result);
+    // How long each BufferCB call lasts from now on, as a slow consumer.
+    void SetDelay(DWORD milliseconds);
+    // Whether a BufferCB call is running right now.
+    bool InsideCallback() const;
     size_t Count() const;
     std::vector<Frame> Frames() const;
     std::vector<BYTE> LastFrame() const;
@@ -43,7 +47,9 @@ private:
     std::vector<Frame> m_frames; // guarded by m_lock: the first frames only
     std::vector<BYTE> m_last;    // guarded by m_lock
     HRESULT m_result = S_OK;     // guarded by m_lock
-    ScopedHandle m_arrived;      // auto reset: a frame arrived
+    DWORD m_delay = 0;           // guarded by m_lock
+    volatile LONG m_inside = 0;
+    ScopedHandle m_arrived; // auto reset: a frame arrived
 };
 
 // The reference count of `object`, read with an AddRef/Release pair.
