@@ -4,7 +4,7 @@
 #include "media/JpegDecoder.h"
 
 // Lookahead of the Huffman decoding tables, in bits.
-constexpr int kJpegLookBits = 9;
+constexpr int kJpegLookBits = 10;
 
 struct JpegHuffmanSpec {
     uint16_t look[1 << kJpegLookBits];  // (code length << 8) | symbol; 0 when the code is longer

@@ -191,21 +191,22 @@ inline __m128i Pack4(__m128i x) {
     return _mm_or_si128(_mm_move_epi64(t), _mm_srli_si128(_mm_unpackhi_epi64(_mm_setzero_si128(), t), 2));
 }
 
-// Colour terms of eight pixels: cb, cr as 16-bit lanes already centred on 0.
+// Colour terms of eight pixels: cb, cr as 16-bit lanes already centred on 0. A single product
+// rounded as (p + 32768) >> 16 equals (((2x * k) >> 16) + 1) >> 1, which one high multiply gives.
 inline void ColourTerms(__m128i cb, __m128i cr, __m128i& tr, __m128i& tg, __m128i& tb) {
-    const __m128i kr = _mm_set1_epi32(26345 << 16);
+    const __m128i kr = _mm_set1_epi16(26345);
+    const __m128i kb = _mm_set1_epi16(-14942);
     const __m128i kg = _mm_set1_epi32(static_cast<int>((18734u << 16) | (static_cast<uint32_t>(-22554) & 0xFFFF)));
-    const __m128i kb = _mm_set1_epi32(static_cast<uint32_t>(-14942) & 0xFFFF);
     const __m128i half = _mm_set1_epi32(32768);
+    const __m128i one = _mm_set1_epi16(1);
+    __m128i r = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(_mm_add_epi16(cr, cr), kr), one), 1);
+    __m128i b = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(_mm_add_epi16(cb, cb), kb), one), 1);
     __m128i pl = _mm_unpacklo_epi16(cb, cr), ph = _mm_unpackhi_epi16(cb, cr);
-    auto term = [&](const __m128i& k) {
-        __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pl, k), half), 16);
-        __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(ph, k), half), 16);
-        return _mm_packs_epi32(lo, hi);
-    };
-    tr = _mm_add_epi16(cr, term(kr));
-    tg = _mm_sub_epi16(term(kg), cr);
-    tb = _mm_add_epi16(_mm_add_epi16(cb, cb), term(kb));
+    __m128i gl = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pl, kg), half), 16);
+    __m128i gh = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(ph, kg), half), 16);
+    tr = _mm_add_epi16(cr, r);
+    tg = _mm_sub_epi16(_mm_packs_epi32(gl, gh), cr);
+    tb = _mm_add_epi16(_mm_add_epi16(cb, cb), b);
 }
 
 void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int width) {
