@@ -65,9 +65,12 @@ struct JpegComponent {
     int trueWidth;   // samples of the image width in this component
     int trueHeight;  // rows of the image height in this component
     std::ptrdiff_t planeStride;
-    BYTE* planeMem; // owned: the component plane of one MCU row with its margins
-    BYTE* plane;    // first sample of row 0 inside planeMem
-    BYTE* rowMem;   // owned: saved rows carried across MCU rows (4:2:0 context)
+    BYTE* planeMem;     // owned: the component plane of one MCU row with its margins
+    BYTE* plane;        // first sample of row 0 inside planeMem
+    BYTE* rowMem;       // owned: saved rows carried across MCU rows (4:2:0 context)
+    int16_t* coefImage; // owned: progressive frames: the whole component's coefficients
+    int blocksAcross;   // blocks per row of coefImage (MCU-padded)
+    int blocksDown;
 };
 
 struct JpegQuantTable {
@@ -129,6 +132,8 @@ struct JpegDecoderState {
     int lastScanComponent;
     int scanCount;
     int scanOrder[4]; // frame component index of each scan component
+    int eobRun;       // progressive AC scans: blocks left in the current end-of-band run
+    int scansDecoded;
 
     JpegComponent components[4];
     JpegQuantTable quant[4];
