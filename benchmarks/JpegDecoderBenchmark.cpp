@@ -110,9 +110,16 @@ public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+            if (r.error_occurred)
+                continue;
+            // The median of the repetitions when there are several, else the one run.
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median || r.run_type == Run::RT_Iteration) {
                 std::string name = r.benchmark_name();
-                times[name.substr(0, name.find("/min_time"))] = r.GetAdjustedRealTime();
+                name = name.substr(0, name.find("/min_time"));
+                if (median || times.find(name) == times.end() || r.repetitions <= 1) {
+                    times[name] = r.GetAdjustedRealTime();
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -121,10 +128,22 @@ public:
 
 } // namespace
 
-BENCHMARK_CAPTURE(OwnDecoder, 422, JpegTest::Sampling::S422)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(LibjpegTurbo, 422, JpegTest::Sampling::S422)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(OwnDecoder, 420, JpegTest::Sampling::S420)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(LibjpegTurbo, 420, JpegTest::Sampling::S420)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(OwnDecoder, 422, JpegTest::Sampling::S422)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(LibjpegTurbo, 422, JpegTest::Sampling::S422)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(OwnDecoder, 420, JpegTest::Sampling::S420)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(LibjpegTurbo, 420, JpegTest::Sampling::S420)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(7);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

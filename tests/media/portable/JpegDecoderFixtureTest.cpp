@@ -56,6 +56,7 @@ TEST(JpegDecoderFixtures, DecodesCommittedFramesLikeTheReference) {
         {"yuv422_62x34_nodht_rst2", 62, 34},
         {"yuv444_24x16", 24, 16},
         {"grey_40x24", 40, 24},
+        {"progressive420_50x30", 50, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
