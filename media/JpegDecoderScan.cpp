@@ -22,6 +22,9 @@ inline int16_t Saturate16(int v) {
 
 // Decodes one block's coefficients (dequantised, natural order) into blk. False when the
 // entropy data is damaged; blk then holds what was decoded before the damage.
+// SmallQuant: every factor is at most 64, so a value from the lookahead table (at most 9
+// magnitude bits) times its factor fits 16 bits without saturation.
+template <bool SmallQuant>
 bool DecodeBlock(JpegBitState& bs, const JpegHuffmanSpec* dc, const JpegHuffmanSpec* ac, int& pred, const int32_t* q,
                  int16_t* blk) {
     std::memset(blk, 0, 64 * sizeof(int16_t));
@@ -62,7 +65,8 @@ bool DecodeBlock(JpegBitState& bs, const JpegHuffmanSpec* dc, const JpegHuffmanS
                 int len = f & 15;
                 acc <<= len;
                 bits -= len;
-                blk[kJpegNatural[k]] = Saturate16((f >> 8) * q[k]);
+                int value = (f >> 8) * q[k];
+                blk[kJpegNatural[k]] = SmallQuant ? static_cast<int16_t>(value) : Saturate16(value);
                 ++k;
                 continue;
             }
@@ -332,12 +336,16 @@ int JpegDecodeScanBaseline(JpegDecoderState* st) {
     const JpegHuffmanSpec* dcSpec[4];
     const JpegHuffmanSpec* acSpec[4];
     const int32_t* quant[4];
+    bool smallQuant[4];
     for (int i = 0; i < n; ++i) {
         JpegComponent& c = st->components[i];
         c.dcPred = 0;
         dcSpec[i] = st->dcTables[c.td].spec;
         acSpec[i] = st->acTables[c.ta].spec;
         quant[i] = st->quant[c.tq].inverse;
+        smallQuant[i] = true;
+        for (int j = 0; j < 64; ++j)
+            smallQuant[i] = smallQuant[i] && quant[i][j] <= 64;
     }
 
     JpegWorkRows work;
@@ -367,7 +375,11 @@ int JpegDecodeScanBaseline(JpegDecoderState* st) {
             if (!bs.broken) {
                 for (int b = 0; b < blocks; ++b) {
                     int ci = st->blockComponent[b];
-                    if (!DecodeBlock(bs, dcSpec[ci], acSpec[ci], st->components[ci].dcPred, quant[ci], mcu + b * 64)) {
+                    int16_t* blk = mcu + b * 64;
+                    int& pred = st->components[ci].dcPred;
+                    bool ok = smallQuant[ci] ? DecodeBlock<true>(bs, dcSpec[ci], acSpec[ci], pred, quant[ci], blk)
+                                             : DecodeBlock<false>(bs, dcSpec[ci], acSpec[ci], pred, quant[ci], blk);
+                    if (!ok) {
                         // The rest of this interval keeps the coefficients already in the buffer.
                         bs.broken = 1;
                         break;
