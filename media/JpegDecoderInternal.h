@@ -17,9 +17,8 @@ struct JpegHuffmanSpec {
     BYTE values[256];
 };
 
-// Natural (row-major) position of each zig-zag index, with 16 extra entries that absorb a run
-// past the block end before it is rejected.
-extern const uint8_t kJpegNatural[64 + 16];
+// Natural (row-major) position of each zig-zag index.
+extern const uint8_t kJpegNatural[64];
 
 // Builds the decoding tables of `table` from its counts and values (allocating them on first
 // use). Returns JPEG_OK, JPEG_ERR_OUT_OF_MEMORY or JPEG_ERR_BAD_DHT.
