@@ -1,10 +1,25 @@
 #include "foundation/MessageBoxDialog.h"
 
+#include <atomic>
 #include <string>
 
 #include "foundation/Localization.h"
 
+namespace {
+
+std::atomic<MessageBoxPresenter> g_presenter{ShowMessageBoxDialog};
+
+} // namespace
+
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
+    return g_presenter.exchange(presenter ? presenter : ShowMessageBoxDialog);
+}
+
 int ShowMessageBox(HWND parent, const wchar_t* text, int okOnly) {
+    return g_presenter.load()(parent, text, okOnly);
+}
+
+int ShowMessageBoxDialog(HWND parent, const wchar_t* text, int okOnly) {
     MessageBoxParams params = {text ? text : L"", okOnly};
     return static_cast<int>(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMessageBoxDialogId), parent,
                                             MessageBoxDialogProc, reinterpret_cast<LPARAM>(&params)));

@@ -17,6 +17,14 @@ struct MessageBoxParams {
 // failure value when the box cannot be shown).
 int ShowMessageBox(HWND parent, const wchar_t* text, int okOnly);
 
+// The dialog itself, which ShowMessageBox uses unless another presenter is set.
+int ShowMessageBoxDialog(HWND parent, const wchar_t* text, int okOnly);
+
+// Replaces what ShowMessageBox calls (tests put a fake here that answers without showing
+// anything) and returns the presenter before; null restores the dialog.
+using MessageBoxPresenter = int (*)(HWND parent, const wchar_t* text, int okOnly);
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
 INT_PTR CALLBACK MessageBoxDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Where the box goes: centred for a 360 x 160 pixel box on a screen of the given size.

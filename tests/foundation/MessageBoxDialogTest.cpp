@@ -104,6 +104,23 @@ TEST_F(MessageBoxDialogTest, MissingTranslationLeavesTheButtonTextEmpty) {
     EXPECT_EQ(seen.cancel, L"");
 }
 
+TEST(MessageBoxPresenter, AFakeAnswersInsteadOfTheDialog) {
+    static std::wstring seenText;
+    static int seenOkOnly = -1;
+    MessageBoxPresenter fake = [](HWND, const wchar_t* text, int okOnly) {
+        seenText = text;
+        seenOkOnly = okOnly;
+        return IDCANCEL;
+    };
+    MessageBoxPresenter before = SetMessageBoxPresenter(fake);
+    EXPECT_EQ(before, &ShowMessageBoxDialog);
+    EXPECT_EQ(ShowMessageBox(nullptr, L"Device was disconnected", 1), IDCANCEL);
+    EXPECT_EQ(seenText, L"Device was disconnected");
+    EXPECT_EQ(seenOkOnly, 1);
+    EXPECT_EQ(SetMessageBoxPresenter(nullptr), fake);
+    EXPECT_EQ(SetMessageBoxPresenter(nullptr), &ShowMessageBoxDialog);
+}
+
 TEST(MessageBoxPosition, IsPlacedForA360By160Box) {
     POINT p = MessageBoxPosition(1920, 1080);
     EXPECT_EQ(p.x, 780);
