@@ -314,6 +314,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     // A handled message answers with the HRESULT itself: 0 for S_OK, 1 for S_FALSE.
     if (SUCCEEDED(hr))
         return static_cast<LRESULT>(hr);
+    // A failed render has run its paint cycle and asked for another paint; the default
+    // procedure's own paint cycle would validate that request and lose it.
+    if (message == WM_PAINT && window && handler && hr != E_NOTIMPL)
+        return 0;
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
