@@ -24,10 +24,12 @@ HWND FindThreadDialog(DWORD threadId) {
     return found;
 }
 
-void PressButton(HWND dialog, int id) {
+bool PressButton(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
-    if (button)
-        SendMessageW(button, BM_CLICK, 0, 0);
+    if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button))
+        return false;
+    // What a click on the button tells its dialog.
+    return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != FALSE;
 }
 
 std::wstring WindowText(HWND window) {

@@ -39,8 +39,9 @@ private:
 
 // The first visible dialog of a thread, or null.
 HWND FindThreadDialog(DWORD threadId);
-// Clicks a button of the dialog (through BM_CLICK, as the user would).
-void PressButton(HWND dialog, int id);
+// Presses a visible, enabled button of the dialog: the dialog gets the command a click sends.
+// False when there is no such button.
+bool PressButton(HWND dialog, int id);
 std::wstring WindowText(HWND window);
 
 } // namespace TestSupport
