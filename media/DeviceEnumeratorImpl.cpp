@@ -11,7 +11,8 @@ IDeviceEnumerator* GetDeviceEnumerator() {
 }
 
 HRESULT DeviceEnumeratorImpl::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IDeviceEnumerator))) {
         *out = static_cast<IDeviceEnumerator*>(this);
         return S_OK;
@@ -22,7 +23,8 @@ HRESULT DeviceEnumeratorImpl::QueryInterface(REFIID iid, void** out) {
 
 // Called with CameraModelLock() held.
 void DeviceEnumeratorImpl::LoadDevices() {
-    if (m_loaded) return;
+    if (m_loaded)
+        return;
     m_loaded = true; // a failed enumeration is not retried
     EnumerateVideoDevices(m_videoDevices);
 }
@@ -34,12 +36,15 @@ int DeviceEnumeratorImpl::GetDeviceCount(bool video) {
 }
 
 HRESULT DeviceEnumeratorImpl::GetDevice(int index, bool video, IDeviceInfo** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
     CritSecGuard guard(CameraModelLock());
     LoadDevices();
-    if (!video) return E_INVALIDARG;
-    if (index < 0 || index >= static_cast<int>(m_videoDevices.size())) return E_INVALIDARG;
+    if (!video)
+        return E_INVALIDARG;
+    if (index < 0 || index >= static_cast<int>(m_videoDevices.size()))
+        return E_INVALIDARG;
     *out = SafeAddRef<IDeviceInfo>(m_videoDevices[index].Get());
     return S_OK;
 }
@@ -48,10 +53,12 @@ HRESULT DeviceEnumeratorImpl::EnumerateVideoDevices(DeviceList& list) {
     ComPointer<ICreateDevEnum> devices;
     HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                   reinterpret_cast<void**>(devices.ReleaseAndGetAddressOf()));
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     ComPointer<IEnumMoniker> monikers;
     hr = devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.ReleaseAndGetAddressOf(), 0);
-    if (hr != S_OK) return hr; // S_FALSE: no camera at all
+    if (hr != S_OK)
+        return hr; // S_FALSE: no camera at all
     monikers->Reset();
     ComPointer<IMoniker> moniker;
     while ((hr = monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr)) == S_OK) {
@@ -65,7 +72,8 @@ HRESULT DeviceEnumeratorImpl::EnumerateVideoDevices(DeviceList& list) {
         VariantInit(&path);
         const HRESULT read = bag->Read(L"DevicePath", &path, nullptr);
         VariantClear(&path);
-        if (read != S_OK) continue; // not a device we can follow across hot-plug
+        if (read != S_OK)
+            continue; // not a device we can follow across hot-plug
         ComPointer<IDeviceInfo> device;
         if (SUCCEEDED(SharedObject<DeviceInfoImpl>::Create(device.ReleaseAndGetAddressOf(), moniker.Get()))) {
             list.push_back(static_cast<DeviceInfoImpl*>(device.Get()));
@@ -75,10 +83,13 @@ HRESULT DeviceEnumeratorImpl::EnumerateVideoDevices(DeviceList& list) {
 }
 
 HRESULT DeviceEnumeratorImpl::OnDeviceChange(WPARAM event, DEV_BROADCAST_HDR* header) {
-    if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) return S_OK;
-    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return S_OK;
+    if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE)
+        return S_OK;
+    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
+        return S_OK;
     const auto* deviceInterface = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(header);
-    if (!IsEqualGUID(deviceInterface->dbcc_classguid, KSCATEGORY_VIDEO)) return S_OK;
+    if (!IsEqualGUID(deviceInterface->dbcc_classguid, KSCATEGORY_VIDEO))
+        return S_OK;
 
     DeviceList fresh;
     const HRESULT hr = EnumerateVideoDevices(fresh);
@@ -137,7 +148,8 @@ HRESULT DeviceEnumeratorImpl::OnDeviceChange(WPARAM event, DEV_BROADCAST_HDR* he
 }
 
 HRESULT DeviceEnumeratorImpl::AddListener(IDeviceChangeListener* listener) {
-    if (!listener) return E_INVALIDARG;
+    if (!listener)
+        return E_INVALIDARG;
     CritSecGuard guard(CameraModelLock());
     m_listeners.push_back(listener);
     return S_OK;

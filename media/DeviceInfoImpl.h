@@ -38,12 +38,12 @@ private:
     HRESULT LoadFormats(IBaseFilter* filter, IPin* pin);
     void EnsureLoaded();
 
-    bool m_loaded = false;                              // guarded by CameraModelLock()
+    bool m_loaded = false; // guarded by CameraModelLock()
     const ComPointer<IMoniker> m_moniker;
-    std::wstring m_friendlyName;                        // written once by the load, under the lock
-    std::wstring m_devicePath;                          // written once by the load, under the lock
+    std::wstring m_friendlyName; // written once by the load, under the lock
+    std::wstring m_devicePath;   // written once by the load, under the lock
     int m_waveInId = 0;
-    std::vector<ComPointer<FormatInfoImpl>> m_formats;  // guarded by CameraModelLock()
-    int m_selectedFormat = 0;                           // guarded by CameraModelLock()
-    int m_tag = 0;                                      // guarded by CameraModelLock()
+    std::vector<ComPointer<FormatInfoImpl>> m_formats; // guarded by CameraModelLock()
+    int m_selectedFormat = 0;                          // guarded by CameraModelLock()
+    int m_tag = 0;                                     // guarded by CameraModelLock()
 };

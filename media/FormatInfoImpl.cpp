@@ -16,24 +16,34 @@ FormatInfoImpl::FormatInfoImpl(const std::wstring& description, const AM_MEDIA_T
 
 FormatInfoImpl::~FormatInfoImpl() {
     MediaTypes::FreeFormat(m_type);
-    if (m_intervals) CoTaskMemFree(m_intervals);
+    if (m_intervals)
+        CoTaskMemFree(m_intervals);
 }
 
-LONG FormatInfoImpl::Width() const { return m_width; }
-LONG FormatInfoImpl::Height() const { return m_height; }
+LONG FormatInfoImpl::Width() const {
+    return m_width;
+}
+LONG FormatInfoImpl::Height() const {
+    return m_height;
+}
 
-const std::wstring& FormatInfoImpl::GetDescription() { return m_description; }
+const std::wstring& FormatInfoImpl::GetDescription() {
+    return m_description;
+}
 
 HRESULT FormatInfoImpl::GetMediaType(AM_MEDIA_TYPE** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     CritSecGuard guard(CameraModelLock());
     *out = MediaTypes::Clone(m_type);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT FormatInfoImpl::GetFrameRate(int index, int* fps) {
-    if (!fps) return E_POINTER;
-    if (index < 0 || index >= m_intervalCount) return E_INVALIDARG;
+    if (!fps)
+        return E_POINTER;
+    if (index < 0 || index >= m_intervalCount)
+        return E_INVALIDARG;
     // A driver that reports a zero interval gets rate 0 rather than a division by zero.
     LONGLONG interval = m_intervals[index];
     *fps = interval == 0 ? 0 : static_cast<int>(10000000LL / interval);
@@ -46,7 +56,8 @@ int FormatInfoImpl::GetSelectedFrameRateIndex() {
 }
 
 HRESULT FormatInfoImpl::SelectFrameRate(int index) {
-    if (index < 0 || index >= m_intervalCount) return E_INVALIDARG;
+    if (index < 0 || index >= m_intervalCount)
+        return E_INVALIDARG;
     CritSecGuard guard(CameraModelLock());
     m_selectedFrameRate = index;
     if (REFERENCE_TIME* duration = MediaTypes::FrameDurationField(m_type)) {
@@ -57,7 +68,8 @@ HRESULT FormatInfoImpl::SelectFrameRate(int index) {
 
 std::wstring FormatInfoImpl::FormatDescription(const AM_MEDIA_TYPE& type) {
     std::wstring text;
-    if (IsEqualGUID(type.subtype, MEDIASUBTYPE_MJPG)) text = L"MJPG,";
+    if (IsEqualGUID(type.subtype, MEDIASUBTYPE_MJPG))
+        text = L"MJPG,";
     LONG width = 0;
     LONG height = 0;
     if (IsEqualGUID(type.majortype, MEDIATYPE_Video) && MediaTypes::GetFrameSize(type, &width, &height)) {
@@ -67,6 +79,7 @@ std::wstring FormatInfoImpl::FormatDescription(const AM_MEDIA_TYPE& type) {
 }
 
 bool FormatSizeLess(const FormatInfoImpl* left, const FormatInfoImpl* right) {
-    if (left->Width() != right->Width()) return left->Width() < right->Width();
+    if (left->Width() != right->Width())
+        return left->Width() < right->Width();
     return left->Height() < right->Height();
 }

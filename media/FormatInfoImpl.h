@@ -11,8 +11,7 @@ public:
     using Interfaces = InterfaceList<IFormatInfo>;
 
     // Takes a copy of `type`; takes ownership of `intervals` (CoTaskMemAlloc'd, may be null).
-    FormatInfoImpl(const std::wstring& description, const AM_MEDIA_TYPE& type, LONGLONG* intervals,
-                   int intervalCount);
+    FormatInfoImpl(const std::wstring& description, const AM_MEDIA_TYPE& type, LONGLONG* intervals, int intervalCount);
     virtual ~FormatInfoImpl();
     FormatInfoImpl(const FormatInfoImpl&) = delete;
     FormatInfoImpl& operator=(const FormatInfoImpl&) = delete;
@@ -31,11 +30,11 @@ public:
     static std::wstring FormatDescription(const AM_MEDIA_TYPE& type);
 
 private:
-    int m_selectedFrameRate = 0;         // guarded by CameraModelLock()
+    int m_selectedFrameRate = 0; // guarded by CameraModelLock()
     const std::wstring m_description;
-    LONGLONG* m_intervals;               // owned, CoTaskMemFree; never changes after construction
+    LONGLONG* m_intervals; // owned, CoTaskMemFree; never changes after construction
     const int m_intervalCount;
-    AM_MEDIA_TYPE m_type;                // frame duration guarded by CameraModelLock()
+    AM_MEDIA_TYPE m_type; // frame duration guarded by CameraModelLock()
     LONG m_width = 0;
     LONG m_height = 0;
 };

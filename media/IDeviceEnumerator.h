@@ -14,9 +14,9 @@ IDeviceEnumerator : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetDevice(int index, bool video, IDeviceInfo** out) = 0;
     // Takes every WM_DEVICECHANGE message; video-interface arrivals and removals update the
     // list and notify the listeners.
-    virtual HRESULT STDMETHODCALLTYPE OnDeviceChange(WPARAM event, DEV_BROADCAST_HDR* header) = 0;
-    virtual HRESULT STDMETHODCALLTYPE AddListener(IDeviceChangeListener* listener) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RemoveListener(IDeviceChangeListener* listener) = 0;
+    virtual HRESULT STDMETHODCALLTYPE OnDeviceChange(WPARAM event, DEV_BROADCAST_HDR * header) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddListener(IDeviceChangeListener * listener) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveListener(IDeviceChangeListener * listener) = 0;
 };
 __CRT_UUID_DECL(IDeviceEnumerator, 0x7CD396F4, 0x6448, 0x4F3D, 0x82, 0x89, 0x50, 0x74, 0x86, 0xB1, 0xD1, 0x87)
 

@@ -11,7 +11,7 @@
 
 MIDL_INTERFACE("9B0BFFA8-3589-4943-8B2B-B9976192AE1B")
 IDeviceInfo : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE GetMoniker(IMoniker** out) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMoniker(IMoniker * *out) = 0;
     virtual const std::wstring& STDMETHODCALLTYPE GetFriendlyName() = 0;
     // The device path in upper case.
     virtual const std::wstring& STDMETHODCALLTYPE GetDevicePath() = 0;

@@ -12,7 +12,7 @@ IFormatInfo : public IUnknown {
     // "MJPG,<width> x <height>".
     virtual const std::wstring& STDMETHODCALLTYPE GetDescription() = 0;
     // A new copy of the format's media type; the caller frees it with DeleteMediaType.
-    virtual HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** out) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE * *out) = 0;
     // Frames per second of the frame interval at `index`.
     virtual HRESULT STDMETHODCALLTYPE GetFrameRate(int index, int* fps) = 0;
     virtual int STDMETHODCALLTYPE GetSelectedFrameRateIndex() = 0;

@@ -19,13 +19,15 @@ HRESULT CopyInto(AM_MEDIA_TYPE& target, const AM_MEDIA_TYPE& source) {
         std::memcpy(target.pbFormat, source.pbFormat, source.cbFormat);
         target.cbFormat = source.cbFormat;
     }
-    if (target.pUnk) target.pUnk->AddRef();
+    if (target.pUnk)
+        target.pUnk->AddRef();
     return S_OK;
 }
 
 AM_MEDIA_TYPE* Clone(const AM_MEDIA_TYPE& source) {
     auto* copy = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    if (!copy) return nullptr;
+    if (!copy)
+        return nullptr;
     if (FAILED(CopyInto(*copy, source))) {
         CoTaskMemFree(copy);
         return nullptr;
@@ -34,15 +36,18 @@ AM_MEDIA_TYPE* Clone(const AM_MEDIA_TYPE& source) {
 }
 
 void FreeFormat(AM_MEDIA_TYPE& type) {
-    if (type.pbFormat) CoTaskMemFree(type.pbFormat);
+    if (type.pbFormat)
+        CoTaskMemFree(type.pbFormat);
     type.pbFormat = nullptr;
     type.cbFormat = 0;
-    if (type.pUnk) type.pUnk->Release();
+    if (type.pUnk)
+        type.pUnk->Release();
     type.pUnk = nullptr;
 }
 
 void Delete(AM_MEDIA_TYPE* type) {
-    if (!type) return;
+    if (!type)
+        return;
     FreeFormat(*type);
     CoTaskMemFree(type);
 }
@@ -53,7 +58,8 @@ static_assert(sizeof(VIDEOINFOHEADER2) == 112, "VIDEOINFOHEADER2 layout");
 namespace {
 
 BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE& type) {
-    if (!type.pbFormat) return nullptr;
+    if (!type.pbFormat)
+        return nullptr;
     if (IsEqualGUID(type.formattype, FORMAT_VideoInfo) && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
         return &reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
     }
@@ -67,14 +73,16 @@ BITMAPINFOHEADER* BitmapHeader(const AM_MEDIA_TYPE& type) {
 
 bool GetFrameSize(const AM_MEDIA_TYPE& type, LONG* width, LONG* height) {
     const BITMAPINFOHEADER* header = BitmapHeader(type);
-    if (!header) return false;
+    if (!header)
+        return false;
     *width = header->biWidth;
     *height = header->biHeight;
     return true;
 }
 
 REFERENCE_TIME* FrameDurationField(AM_MEDIA_TYPE& type) {
-    if (!BitmapHeader(type)) return nullptr;
+    if (!BitmapHeader(type))
+        return nullptr;
     if (IsEqualGUID(type.formattype, FORMAT_VideoInfo)) {
         return &reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
     }

@@ -44,7 +44,9 @@ AM_MEDIA_TYPE* MakeVideoMediaType(const GUID& subtype, const GUID& formatType, L
 namespace {
 
 #define FAKE_NOTIMPL(signature)                                                                                        \
-    HRESULT STDMETHODCALLTYPE signature override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE signature override {                                                                     \
+        return E_NOTIMPL;                                                                                              \
+    }
 
 class RefCounted {
 protected:
@@ -52,7 +54,8 @@ protected:
     ULONG Add() { return static_cast<ULONG>(InterlockedIncrement(&m_count)); }
     ULONG Drop() {
         LONG n = InterlockedDecrement(&m_count);
-        if (n == 0) delete this;
+        if (n == 0)
+            delete this;
         return static_cast<ULONG>(n);
     }
 
@@ -66,12 +69,17 @@ public:
         : m_owner(owner), m_category(category), m_formats(formats) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
+        if (!out)
+            return E_POINTER;
         *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPin)) *out = static_cast<IPin*>(this);
-        else if (IsEqualIID(iid, IID_IKsPropertySet)) *out = static_cast<IKsPropertySet*>(this);
-        else if (IsEqualIID(iid, IID_IAMStreamConfig) && m_formats) *out = static_cast<IAMStreamConfig*>(this);
-        else return E_NOINTERFACE;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPin))
+            *out = static_cast<IPin*>(this);
+        else if (IsEqualIID(iid, IID_IKsPropertySet))
+            *out = static_cast<IKsPropertySet*>(this);
+        else if (IsEqualIID(iid, IID_IAMStreamConfig) && m_formats)
+            *out = static_cast<IAMStreamConfig*>(this);
+        else
+            return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -83,13 +91,15 @@ public:
     FAKE_NOTIMPL(ReceiveConnection(IPin*, const AM_MEDIA_TYPE*))
     FAKE_NOTIMPL(Disconnect())
     HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override {
-        if (pin) *pin = nullptr;
+        if (pin)
+            *pin = nullptr;
         return VFW_E_NOT_CONNECTED;
     }
     HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
     HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override {
         info->pFilter = m_owner; // weak: the filter outlives its pins in these tests
-        if (info->pFilter) info->pFilter->AddRef();
+        if (info->pFilter)
+            info->pFilter->AddRef();
         info->dir = PINDIR_OUTPUT;
         wcscpy_s(info->achName, L"Out");
         return S_OK;
@@ -111,10 +121,13 @@ public:
     FAKE_NOTIMPL(Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD))
     HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
                                   DWORD* returned) override {
-        if (!IsEqualGUID(set, AMPROPSETID_Pin) || id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
-        if (size < sizeof(GUID)) return E_UNEXPECTED;
+        if (!IsEqualGUID(set, AMPROPSETID_Pin) || id != AMPROPERTY_PIN_CATEGORY)
+            return E_PROP_ID_UNSUPPORTED;
+        if (size < sizeof(GUID))
+            return E_UNEXPECTED;
         std::memcpy(data, &m_category, sizeof(GUID));
-        if (returned) *returned = sizeof(GUID);
+        if (returned)
+            *returned = sizeof(GUID);
         return S_OK;
     }
     FAKE_NOTIMPL(QuerySupported(REFGUID, DWORD, DWORD*))
@@ -128,7 +141,8 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override {
-        if (index < 0 || index >= static_cast<int>(m_formats->size())) return S_FALSE;
+        if (index < 0 || index >= static_cast<int>(m_formats->size()))
+            return S_FALSE;
         const FakeFormat& f = (*m_formats)[index];
         *type = MakeVideoMediaType(f.subtype, f.formatType, f.width, f.height,
                                    f.intervals.empty() ? 333333 : f.intervals.front());
@@ -145,10 +159,12 @@ private:
 class FakePinEnum : public IEnumPins, private RefCounted {
 public:
     explicit FakePinEnum(const std::vector<IPin*>& pins) : m_pins(pins) {
-        for (IPin* p : m_pins) p->AddRef();
+        for (IPin* p : m_pins)
+            p->AddRef();
     }
     ~FakePinEnum() override {
-        for (IPin* p : m_pins) p->Release();
+        for (IPin* p : m_pins)
+            p->Release();
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumPins)) {
@@ -168,7 +184,8 @@ public:
             pins[n]->AddRef();
             ++n;
         }
-        if (fetched) *fetched = n;
+        if (fetched)
+            *fetched = n;
         return n == count ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
@@ -189,15 +206,19 @@ private:
 class FakeFilter : public IBaseFilter, public IPropertyBag, public IAMVideoControl, private RefCounted {
 public:
     explicit FakeFilter(const FakeCaptureConfig& config) : m_config(config) {
-        if (m_config.withPreviewPinFirst) m_pins.push_back(new FakePin(this, PIN_CATEGORY_PREVIEW, nullptr));
-        if (m_config.withCapturePin) m_pins.push_back(new FakePin(this, PIN_CATEGORY_CAPTURE, &m_config.formats));
+        if (m_config.withPreviewPinFirst)
+            m_pins.push_back(new FakePin(this, PIN_CATEGORY_PREVIEW, nullptr));
+        if (m_config.withCapturePin)
+            m_pins.push_back(new FakePin(this, PIN_CATEGORY_CAPTURE, &m_config.formats));
     }
     ~FakeFilter() override {
-        for (IPin* p : m_pins) p->Release();
+        for (IPin* p : m_pins)
+            p->Release();
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
+        if (!out)
+            return E_POINTER;
         *out = nullptr;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IBaseFilter) || IsEqualIID(iid, IID_IMediaFilter) ||
             IsEqualIID(iid, IID_IPersist)) {
@@ -235,9 +256,12 @@ public:
     // IPropertyBag
     HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
         const std::wstring* text = nullptr;
-        if (wcscmp(name, L"FriendlyName") == 0) text = &m_config.friendlyName;
-        if (wcscmp(name, L"DevicePath") == 0) text = &m_config.devicePath;
-        if (!text || text->empty()) return E_INVALIDARG;
+        if (wcscmp(name, L"FriendlyName") == 0)
+            text = &m_config.friendlyName;
+        if (wcscmp(name, L"DevicePath") == 0)
+            text = &m_config.devicePath;
+        if (!text || text->empty())
+            return E_INVALIDARG;
         value->vt = VT_BSTR;
         value->bstrVal = SysAllocString(text->c_str());
         return S_OK;
@@ -251,9 +275,11 @@ public:
     FAKE_NOTIMPL(GetCurrentActualFrameRate(IPin*, LONGLONG*))
     FAKE_NOTIMPL(GetMaxAvailableFrameRate(IPin*, LONG, SIZE, LONGLONG*))
     HRESULT STDMETHODCALLTYPE GetFrameRateList(IPin*, LONG index, SIZE, LONG* size, LONGLONG** rates) override {
-        if (index < 0 || index >= static_cast<LONG>(m_config.formats.size())) return E_INVALIDARG;
+        if (index < 0 || index >= static_cast<LONG>(m_config.formats.size()))
+            return E_INVALIDARG;
         const std::vector<LONGLONG>& intervals = m_config.formats[index].intervals;
-        if (intervals.empty()) return E_FAIL;
+        if (intervals.empty())
+            return E_FAIL;
         *rates = static_cast<LONGLONG*>(CoTaskMemAlloc(intervals.size() * sizeof(LONGLONG)));
         std::memcpy(*rates, intervals.data(), intervals.size() * sizeof(LONGLONG));
         *size = static_cast<LONG>(intervals.size());
