@@ -8,8 +8,6 @@
 #include "media/MediaTypeCopy.h"
 #include "media/SaveGraphFile.h"
 
-// {256B05FF-DA12-4D02-8539-388D27536339}
-const CLSID CLSID_KvVideoRenderer = {0x256B05FF, 0xDA12, 0x4D02, {0x85, 0x39, 0x38, 0x8D, 0x27, 0x53, 0x63, 0x39}};
 // {FB8C5A73-9F64-4B27-A5A6-2805711344E6}
 const CLSID CLSID_KvMjpegDecoder = {0xFB8C5A73, 0x9F64, 0x4B27, {0xA5, 0xA6, 0x28, 0x05, 0x71, 0x13, 0x44, 0xE6}};
 
@@ -233,7 +231,7 @@ BOOL CCpatureDevice::BuildPreviewGraph() {
     m_grabber = nullptr;
 
     HRESULT hr =
-        CoCreateInstance(CLSID_KvVideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, OutSlot(m_renderer));
+        CoCreateInstance(CLSID_D2DVideoRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, OutSlot(m_renderer));
     if (FAILED(hr))
         m_renderer = nullptr;
     InsertMjpegDecoder();

@@ -20,8 +20,6 @@
 #include "media/ISampleCaptureGraphBuilder.h"
 #include "renderer/IVideoRendererControl.h"
 
-// The renderer plug-in's filter (KvVideoR).
-extern const CLSID CLSID_KvVideoRenderer;
 // The camera vendor's MJPEG decoder "KVMJPGDec", an outside filter tried only when the
 // system's MJPEG decompressor cannot be created or added:
 // {FB8C5A73-9F64-4B27-A5A6-2805711344E6}.
