@@ -20,12 +20,12 @@ function(pellatix_add_test)
         ENVIRONMENT "PELLATIX_TEST_TIMEOUT=${T_TIMEOUT};PELLATIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# pellatix_subsystem_tests(NAME name [LIBS ...] [PORTABLE_LIBS ...] [TIMEOUT seconds])
+# pellatix_subsystem_tests(NAME name [LIBS ...] [PORTABLE_LIBS ...] [NATIVE_LIBS ...] [TIMEOUT seconds])
 #   One test executable per subsystem folder under tests/. The target build takes every
-#   *.cpp of the folder and of its portable/ subfolder; the native build takes portable/ only
-#   (tests of code that uses no Windows API) into <name>Native.
+#   *.cpp of the folder and of its portable/ subfolder; the native build takes portable/ and
+#   native/ (tests that need host-only libraries, linked with NATIVE_LIBS) into <name>Native.
 function(pellatix_subsystem_tests)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "LIBS;PORTABLE_LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "LIBS;PORTABLE_LIBS;NATIVE_LIBS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
@@ -36,8 +36,12 @@ function(pellatix_subsystem_tests)
             pellatix_add_test(NAME ${T_NAME} SOURCES ${own} ${portable}
                 LIBS ${T_LIBS} ${T_PORTABLE_LIBS} test_support TIMEOUT ${T_TIMEOUT})
         endif()
-    elseif(portable)
-        pellatix_add_test(NAME ${T_NAME}Native SOURCES ${portable} LIBS ${T_PORTABLE_LIBS} TIMEOUT ${T_TIMEOUT})
+    else()
+        file(GLOB native CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/native/*.cpp)
+        if(portable OR native)
+            pellatix_add_test(NAME ${T_NAME}Native SOURCES ${portable} ${native}
+                LIBS ${T_PORTABLE_LIBS} ${T_NATIVE_LIBS} TIMEOUT ${T_TIMEOUT})
+        endif()
     endif()
 endfunction()
 
