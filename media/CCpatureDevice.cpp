@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "foundation/Log.h"
-#include "media/MediaTypeCopy.h"
+#include "media/VideoFormatBlock.h"
 #include "media/SaveGraphFile.h"
 
 // {FB8C5A73-9F64-4B27-A5A6-2805711344E6}
@@ -49,7 +49,7 @@ CCpatureDevice::~CCpatureDevice() {
     if (m_previewGraphBuilt)
         TearDownGraph();
     FreeCapFilters();
-    MediaTypes::Delete(m_selectedType);
+    DeleteMediaType(m_selectedType);
     m_selectedType = nullptr;
 }
 
@@ -73,7 +73,7 @@ HRESULT CCpatureDevice::Open(IDeviceInfo* video, IDeviceInfo*, ICoravelCamCallba
             return E_FAIL;
         }
         m_wantPreview = true;
-        MediaTypes::Delete(m_selectedType);
+        DeleteMediaType(m_selectedType);
         m_selectedType = video->GetSelectedMediaType();
     }
     return Init(moniker, nullptr);
@@ -365,7 +365,7 @@ BOOL CCpatureDevice::StartPreview() {
         return FALSE;
     }
     if (FAILED(hr)) {
-        MediaTypes::FreeFormat(connected);
+        FreeMediaType(connected);
         return FALSE;
     }
 
@@ -396,7 +396,7 @@ BOOL CCpatureDevice::StartPreview() {
     if (!described) {
         WriteLog("Connected format block too small (%u bytes). hr = 0x%X", static_cast<unsigned>(connected.cbFormat),
                  static_cast<unsigned>(E_FAIL));
-        MediaTypes::FreeFormat(connected);
+        FreeMediaType(connected);
         return FALSE;
     }
     if (IsEqualGUID(connected.formattype, FORMAT_VideoInfo) || IsEqualGUID(connected.formattype, FORMAT_VideoInfo2)) {

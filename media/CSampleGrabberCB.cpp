@@ -1,6 +1,6 @@
 #include "media/CSampleGrabberCB.h"
 
-#include "media/MediaTypeCopy.h"
+#include "media/VideoFormatBlock.h"
 
 CSampleGrabberCB::CSampleGrabberCB() : m_majorType(MEDIATYPE_Video), m_subtype(MEDIASUBTYPE_RGB32) {
     m_clock = CreateClock();
@@ -61,7 +61,7 @@ HRESULT CSampleGrabberCB::SetMediaType(AM_MEDIA_TYPE type) {
         m_majorType = type.majortype;
         m_subtype = type.subtype;
     }
-    MediaTypes::FreeFormat(type);
+    FreeMediaType(type);
     return S_OK;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "media/CameraModelLock.h"
-#include "media/MediaTypeCopy.h"
+#include "media/VideoFormatBlock.h"
 
 namespace {
 

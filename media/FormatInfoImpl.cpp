@@ -3,19 +3,19 @@
 #include <string>
 
 #include "media/CameraModelLock.h"
-#include "media/MediaTypeCopy.h"
+#include "media/VideoFormatBlock.h"
 
 FormatInfoImpl::FormatInfoImpl(const std::wstring& description, const AM_MEDIA_TYPE& type, LONGLONG* intervals,
                                int intervalCount)
     : m_description(description), m_intervals(intervals), m_intervalCount(intervals ? intervalCount : 0) {
-    if (FAILED(MediaTypes::CopyInto(m_type, type))) {
+    if (FAILED(CopyMediaType(&m_type, &type))) {
         m_type.formattype = GUID_NULL;
     }
     MediaTypes::GetFrameSize(m_type, &m_width, &m_height);
 }
 
 FormatInfoImpl::~FormatInfoImpl() {
-    MediaTypes::FreeFormat(m_type);
+    FreeMediaType(m_type);
     if (m_intervals)
         CoTaskMemFree(m_intervals);
 }
@@ -35,7 +35,7 @@ HRESULT FormatInfoImpl::GetMediaType(AM_MEDIA_TYPE** out) {
     if (!out)
         return E_POINTER;
     CritSecGuard guard(CameraModelLock());
-    *out = MediaTypes::Clone(m_type);
+    *out = CreateMediaType(&m_type);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -34,7 +34,7 @@ private:
     const std::wstring m_description;
     LONGLONG* m_intervals; // owned, CoTaskMemFree; never changes after construction
     const int m_intervalCount;
-    AM_MEDIA_TYPE m_type; // frame duration guarded by CameraModelLock()
+    AM_MEDIA_TYPE m_type = {}; // frame duration guarded by CameraModelLock()
     LONG m_width = 0;
     LONG m_height = 0;
 };

@@ -405,6 +405,45 @@ TEST_F(CameraGraph, OpensAndClosesTwoHundredTimesWithFramesFlowing) {
     EXPECT_EQ(0, m_camera->Record().LiveInstances());
 }
 
+// The server that tools/run.sh registers: a camera the program lists and opens by itself, its
+// classes found through the registry of the prefix.
+TEST_F(CameraGraph, TestFilterServerRegistersAWorkingCamera) {
+    const std::wstring dll = ExecutableDirectory() + L"..\\support\\PellatixTestFilters.dll";
+    HMODULE module = LoadLibraryW(dll.c_str());
+    ASSERT_NE(nullptr, module);
+    using Entry = HRESULT(STDAPICALLTYPE*)();
+    auto registerServer = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+    auto unregisterServer =
+        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
+    ASSERT_NE(nullptr, registerServer);
+    ASSERT_NE(nullptr, unregisterServer);
+    ASSERT_EQ(S_OK, registerServer());
+    ASSERT_EQ(S_OK, m_plugin.Register(CLSID_D2DVideoRender, FailingCreator));
+
+    RefreshCameraList();
+    int index = -1;
+    IDeviceEnumerator* enumerator = GetDeviceEnumerator();
+    for (int i = 0; i < enumerator->GetDeviceCount(true); ++i) {
+        ComPointer<IDeviceInfo> device;
+        enumerator->GetDevice(i, true, device.ReleaseAndGetAddressOf());
+        if (device && device->GetFriendlyName() == L"Pellatix Virtual Camera")
+            index = i;
+    }
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(S_OK, OpenCaptureDevice(index, 0, callback));
+    EXPECT_TRUE(WaitFor([&] { return callback->Samples() >= 2; }));
+    EXPECT_EQ(1280 * 720 * 4, callback->lastLength);
+    EXPECT_EQ(0, CloseCaptureDevice());
+
+    EXPECT_EQ(S_OK, unregisterServer());
+    RefreshCameraList();
+    for (int i = 0; i < enumerator->GetDeviceCount(true); ++i) {
+        ComPointer<IDeviceInfo> device;
+        enumerator->GetDevice(i, true, device.ReleaseAndGetAddressOf());
+        EXPECT_NE(L"Pellatix Virtual Camera", device->GetFriendlyName());
+    }
+}
+
 TEST(SaveGraphFile, RefusesNoGraphAndReportsAnUnwritablePath) {
     EXPECT_EQ(E_POINTER, SaveGraphFile(nullptr, L"C:\\x.GRF"));
     ComPointer<IGraphBuilder> graph;

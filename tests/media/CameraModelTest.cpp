@@ -7,7 +7,7 @@
 
 #include "foundation/SharedObject.h"
 #include "media/DeviceInfoImpl.h"
-#include "media/MediaTypeCopy.h"
+#include "media/VideoFormatBlock.h"
 #include "tests/support/FakeCaptureFilter.h"
 
 #include <dvdmedia.h>
@@ -89,7 +89,7 @@ TEST(CameraModel, FormatRulesKeepSortAndDropAsTheCameraOffers) {
             EXPECT_EQ(last->GetDescription(), L"MJPG," + std::to_wstring(w) + L" x " + std::to_wstring(h));
             EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_MJPG, selected->subtype));
         }
-        MediaTypes::Delete(selected);
+        DeleteMediaType(selected);
     }
 }
 
@@ -172,7 +172,7 @@ TEST(CameraModel, FrameRatesComeFromTheIntervalsAndTheChoiceReachesTheMediaType)
     AM_MEDIA_TYPE* type = nullptr;
     ASSERT_EQ(S_OK, format->GetMediaType(&type));
     EXPECT_EQ(666666, reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->AvgTimePerFrame);
-    MediaTypes::Delete(type);
+    DeleteMediaType(type);
     // The device's selected type carries the format's frame-rate choice as well.
     ASSERT_EQ(S_OK, device->SelectFormat(0));
     MediaTypes::OwnedMediaType selected(device->GetSelectedMediaType());

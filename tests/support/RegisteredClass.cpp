@@ -48,9 +48,13 @@ private:
 
 } // namespace
 
+IClassFactory* MakeCreatorFactory(ObjectCreator creator) {
+    return new (std::nothrow) CreatorFactory(std::move(creator));
+}
+
 HRESULT RegisteredClass::Register(REFCLSID clsid, ObjectCreator creator) {
     Revoke();
-    auto* factory = new (std::nothrow) CreatorFactory(std::move(creator));
+    IClassFactory* factory = MakeCreatorFactory(std::move(creator));
     if (!factory)
         return E_OUTOFMEMORY;
     HRESULT hr = CoRegisterClassObject(clsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);

@@ -30,6 +30,9 @@ private:
     DWORD m_cookie = 0;
 };
 
+// A class factory (one reference) whose CreateInstance calls `creator`; no aggregation.
+IClassFactory* MakeCreatorFactory(ObjectCreator creator);
+
 // The folder of the running test executable, with a trailing backslash.
 std::wstring ExecutableDirectory();
 
