@@ -1,13 +1,16 @@
-// The camera list followed across plugging and unplugging, on capture devices registered in
+// The camera list followed across plugging and unplugging, on virtual cameras registered in
 // the test prefix's video input category.
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "foundation/SharedObject.h"
 #include "media/DeviceEnumeratorImpl.h"
 #include "tests/support/VideoInputRegistration.h"
+#include "tests/support/VirtualCameraInstall.h"
 
 #include <ks.h>
 #include <ksmedia.h>
@@ -16,8 +19,9 @@ using TestSupport::DeviceInterfaceBroadcast;
 
 namespace {
 
-// A class identifier that nothing registers: the devices can be listed, not opened.
-const CLSID kUnopenableCamera = {0x3E2B1C07, 0x5D11, 0x4C55, {0x9F, 0x44, 0x1B, 0x6A, 0x71, 0x02, 0xC3, 0x9D}};
+// One class per virtual camera, so that each is its own device.
+const CLSID kCameraA = {0x3E2B1C07, 0x5D11, 0x4C55, {0x9F, 0x44, 0x1B, 0x6A, 0x71, 0x02, 0xC3, 0x9D}};
+const CLSID kCameraB = {0x3E2B1C07, 0x5D11, 0x4C55, {0x9F, 0x44, 0x1B, 0x6A, 0x71, 0x02, 0xC3, 0x9E}};
 
 struct Notification {
     int index;
@@ -40,8 +44,8 @@ public:
 class CameraHotPlug : public testing::Test {
 protected:
     void SetUp() override {
-        Unplug(L"A");
-        Unplug(L"B");
+        TestSupport::RemoveVideoInputInstance(L"PellatixHotPlugA");
+        TestSupport::RemoveVideoInputInstance(L"PellatixHotPlugB");
         ASSERT_EQ(S_OK, SharedObject<RecordingListener>::Create(listenerInterface.ReleaseAndGetAddressOf()));
         listener = static_cast<RecordingListener*>(listenerInterface.Get());
         ASSERT_EQ(S_OK, enumerator.AddListener(listenerInterface));
@@ -62,14 +66,13 @@ protected:
             c = static_cast<wchar_t>(towupper(c));
         return p;
     }
-    static void Plug(const wchar_t* name) {
-        ASSERT_EQ(S_OK,
-                  TestSupport::RegisterVideoInputInstance(kUnopenableCamera, std::wstring(L"PellatixHotPlug") + name,
-                                                          std::wstring(L"Hot-plug camera ") + name, Path(name)));
+    void Plug(const wchar_t* name) {
+        auto& camera = m_cameras[name];
+        camera.reset(new TestSupport::VirtualCameraInstall(name[0] == L'A' ? kCameraA : kCameraB,
+                                                           std::wstring(L"PellatixHotPlug") + name, Path(name)));
+        ASSERT_EQ(S_OK, camera->Result());
     }
-    static void Unplug(const wchar_t* name) {
-        TestSupport::RemoveVideoInputInstance(std::wstring(L"PellatixHotPlug") + name);
-    }
+    void Unplug(const wchar_t* name) { m_cameras.erase(name); }
     HRESULT Send(WPARAM event, REFGUID interfaceClass = KSCATEGORY_VIDEO) {
         DeviceInterfaceBroadcast broadcast(interfaceClass);
         return enumerator.OnDeviceChange(event, broadcast.Header());
@@ -80,6 +83,7 @@ protected:
         return device;
     }
 
+    std::map<std::wstring, std::unique_ptr<TestSupport::VirtualCameraInstall>> m_cameras;
     DeviceEnumeratorImpl enumerator;
     ComPointer<IDeviceChangeListener> listenerInterface;
     RecordingListener* listener = nullptr;
@@ -94,8 +98,15 @@ TEST_F(CameraHotPlug, ArrivalAndRemovalTellListenersWhichDeviceAndWhere) {
     EXPECT_EQ(DeviceChangeAdded, listener->calls[0].change);
     ASSERT_NE(nullptr, listener->calls[0].device.Get());
     EXPECT_EQ(UpperPath(L"A"), listener->calls[0].device->GetDevicePath());
-    EXPECT_EQ(L"Hot-plug camera A", listener->calls[0].device->GetFriendlyName());
-    EXPECT_EQ(0, listener->calls[0].device->GetFormatCount()); // its filter cannot be created
+    EXPECT_EQ(L"Virtual Camera PellatixHotPlugA", listener->calls[0].device->GetFriendlyName());
+    // The camera's MJPG sizes without its duplicate and its YUY2 type, smallest first.
+    ASSERT_EQ(3, listener->calls[0].device->GetFormatCount());
+    ComPointer<IFormatInfo> format;
+    ASSERT_EQ(S_OK, listener->calls[0].device->GetFormat(2, format.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(L"MJPG,1280 x 720", format->GetDescription());
+    int fps = 0;
+    EXPECT_EQ(S_OK, format->GetFrameRate(2, &fps));
+    EXPECT_EQ(10, fps);
     ComPointer<IDeviceInfo> a = Device(baseline);
     EXPECT_EQ(a.Get(), listener->calls[0].device.Get());
 

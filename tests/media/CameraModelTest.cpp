@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/SharedObject.h"
@@ -194,6 +196,36 @@ TEST(CameraModel, FrameRateChoiceWritesIntoVideoInfo2Blocks) {
     MediaTypes::OwnedMediaType type;
     ASSERT_EQ(S_OK, format->GetMediaType(type.Receive()));
     EXPECT_EQ(500000, reinterpret_cast<VIDEOINFOHEADER2*>(type->pbFormat)->AvgTimePerFrame);
+}
+
+TEST(CameraModel, ThreadsQueryingAFreshDeviceAtOnceLoadItOnce) {
+    FakeCaptureConfig config;
+    config.formats = {Mjpg(640, 480), Mjpg(1280, 720), Mjpg(1920, 1080)};
+    config.readDelayMs = 50;
+    ComPointer<IDeviceInfo> device = MakeDevice(config);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&device, &wrong, t] {
+            // No gtest assertion off the main thread: count what is wrong instead.
+            if (t % 2) {
+                if (device->GetFormatCount() != 3)
+                    ++wrong;
+            } else {
+                AM_MEDIA_TYPE* selected = device->GetSelectedMediaType();
+                LONG w = 0, h = 0;
+                if (!selected || !MediaTypes::GetFrameSize(*selected, &w, &h) || w != 1920)
+                    ++wrong;
+                DeleteMediaType(selected);
+            }
+            if (device->GetFriendlyName() != L"Fake Camera")
+                ++wrong;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(1, *config.capabilityReads);
 }
 
 } // namespace

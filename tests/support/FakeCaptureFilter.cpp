@@ -65,8 +65,8 @@ private:
 
 class FakePin : public IPin, public IKsPropertySet, public IAMStreamConfig, private RefCounted {
 public:
-    FakePin(IBaseFilter* owner, const GUID& category, const std::vector<FakeFormat>* formats)
-        : m_owner(owner), m_category(category), m_formats(formats) {}
+    FakePin(IBaseFilter* owner, const GUID& category, const FakeCaptureConfig* config)
+        : m_owner(owner), m_category(category), m_formats(config ? &config->formats : nullptr), m_config(config) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
@@ -136,6 +136,9 @@ public:
     FAKE_NOTIMPL(SetFormat(AM_MEDIA_TYPE*))
     FAKE_NOTIMPL(GetFormat(AM_MEDIA_TYPE**))
     HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override {
+        InterlockedIncrement(m_config->capabilityReads.get());
+        if (m_config->readDelayMs)
+            Sleep(m_config->readDelayMs);
         *count = static_cast<int>(m_formats->size());
         *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
         return S_OK;
@@ -154,6 +157,7 @@ private:
     IBaseFilter* m_owner;
     GUID m_category;
     const std::vector<FakeFormat>* m_formats;
+    const FakeCaptureConfig* m_config;
 };
 
 class FakePinEnum : public IEnumPins, private RefCounted {
@@ -209,7 +213,7 @@ public:
         if (m_config.withPreviewPinFirst)
             m_pins.push_back(new FakePin(this, PIN_CATEGORY_PREVIEW, nullptr));
         if (m_config.withCapturePin)
-            m_pins.push_back(new FakePin(this, PIN_CATEGORY_CAPTURE, &m_config.formats));
+            m_pins.push_back(new FakePin(this, PIN_CATEGORY_CAPTURE, &m_config));
     }
     ~FakeFilter() override {
         for (IPin* p : m_pins)

@@ -8,6 +8,7 @@
 
 #include <dshow.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct FakeCaptureConfig {
     bool withCapturePin = true;
     bool withVideoControl = true;
     std::vector<FakeFormat> formats;
+    // Counts the reads of the capability list (GetNumberOfCapabilities), across copies.
+    std::shared_ptr<LONG> capabilityReads = std::make_shared<LONG>(0);
+    DWORD readDelayMs = 0; // time each read takes, to widen races
 };
 
 // Creates the filter (IBaseFilter, IPropertyBag, IAMVideoControl) and a pointer moniker on it.
