@@ -15,6 +15,8 @@
 #include "media/SaveGraphFile.h"
 #include "tests/support/MjpegTransform.h"
 #include "tests/support/RegisteredClass.h"
+#include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/VideoInputRegistration.h"
 #include "tests/support/VirtualCameraInstall.h"
 
@@ -351,14 +353,25 @@ TEST_F(CameraGraph, BadOpensFailWithoutTouchingTheRunningGraph) {
     EXPECT_EQ(E_FAIL, OpenCaptureDevice(m_index, 0, nullptr));
 }
 
-TEST_F(CameraGraph, AFailingStartLeavesTheGraphStopped) {
+TEST_F(CameraGraph, AFailingStartLeavesTheGraphStoppedAndIsLogged) {
     Prepare(false, false);
-    callback->startResult = E_UNEXPECTED;
-    EXPECT_EQ(E_FAIL, OpenCaptureDevice(m_index, 0, callback));
-    EXPECT_EQ(1, callback->starts);
-    Sleep(300);
-    EXPECT_EQ(0, callback->Samples());
-    EXPECT_EQ(0, CloseCaptureDevice());
+    const std::wstring folder = MakeScratchDirectory(L"camera-log");
+    {
+        TempFolderOverride temp(folder);
+        callback->startResult = E_UNEXPECTED;
+        EXPECT_EQ(E_FAIL, OpenCaptureDevice(m_index, 0, callback));
+        EXPECT_EQ(1, callback->starts);
+        Sleep(300);
+        EXPECT_EQ(0, callback->Samples());
+        EXPECT_EQ(0, CloseCaptureDevice());
+        EXPECT_EQ(E_FAIL, OpenCaptureDevice(m_index, 0, nullptr));
+    }
+    const std::string log = ReadFileBytes(folder + L"MorvaneSoftLog.txt");
+    RemoveTree(folder);
+    EXPECT_NE(std::string::npos, log.find("pmtDV formattype:FORMAT_VideoInfo")) << log;
+    EXPECT_NE(std::string::npos, log.find(">******StartPreview() is failed.")) << log;
+    EXPECT_NE(std::string::npos, log.find("<CCpatureDevice:")) << log;
+    EXPECT_NE(std::string::npos, log.find(">******corvlCamCallback is NULL")) << log;
 
     // The next open builds and starts afresh.
     callback->startResult = S_OK;
