@@ -11,15 +11,20 @@ CBaseFilter::CBaseFilter(const wchar_t* name, IUnknown* outer, CCritSec* lock, R
 CBaseFilter::~CBaseFilter() = default;
 
 HRESULT CBaseFilter::NonDelegatingQueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IBaseFilter)) return GetInterface(static_cast<IBaseFilter*>(this), out);
-    if (IsEqualIID(iid, IID_IMediaFilter)) return GetInterface(static_cast<IMediaFilter*>(this), out);
-    if (IsEqualIID(iid, IID_IPersist)) return GetInterface(static_cast<IPersist*>(this), out);
+    if (!out)
+        return E_POINTER;
+    if (IsEqualIID(iid, IID_IBaseFilter))
+        return GetInterface(static_cast<IBaseFilter*>(this), out);
+    if (IsEqualIID(iid, IID_IMediaFilter))
+        return GetInterface(static_cast<IMediaFilter*>(this), out);
+    if (IsEqualIID(iid, IID_IPersist))
+        return GetInterface(static_cast<IPersist*>(this), out);
     return CUnknown::NonDelegatingQueryInterface(iid, out);
 }
 
 HRESULT CBaseFilter::GetClassID(CLSID* clsid) {
-    if (!clsid) return E_POINTER;
+    if (!clsid)
+        return E_POINTER;
     *clsid = m_clsid;
     return S_OK;
 }
@@ -32,7 +37,8 @@ HRESULT CBaseFilter::Stop() {
             CBasePin* pin = GetPin(i);
             if (pin && pin->IsConnected()) {
                 HRESULT hr = pin->Inactive();
-                if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+                if (FAILED(hr) && SUCCEEDED(result))
+                    result = hr;
             }
         }
     }
@@ -47,7 +53,8 @@ HRESULT CBaseFilter::Pause() {
             CBasePin* pin = GetPin(i);
             if (pin && pin->IsConnected()) {
                 HRESULT hr = pin->Active();
-                if (FAILED(hr)) return hr;
+                if (FAILED(hr))
+                    return hr;
             }
         }
     }
@@ -59,7 +66,8 @@ HRESULT CBaseFilter::Run(REFERENCE_TIME start) {
     CritSecGuard guard(m_pLock);
     if (m_State == State_Stopped) {
         HRESULT hr = Pause();
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     }
     m_tStart = start;
     if (m_State == State_Paused) {
@@ -67,7 +75,8 @@ HRESULT CBaseFilter::Run(REFERENCE_TIME start) {
             CBasePin* pin = GetPin(i);
             if (pin && pin->IsConnected()) {
                 HRESULT hr = pin->Run(start);
-                if (FAILED(hr)) return hr;
+                if (FAILED(hr))
+                    return hr;
             }
         }
     }
@@ -76,7 +85,8 @@ HRESULT CBaseFilter::Run(REFERENCE_TIME start) {
 }
 
 HRESULT CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
-    if (!state) return E_POINTER;
+    if (!state)
+        return E_POINTER;
     *state = m_State;
     return S_OK;
 }
@@ -93,11 +103,13 @@ HRESULT CBaseFilter::GetSyncSource(IReferenceClock** clock) {
 }
 
 HRESULT CBaseFilter::EnumPins(IEnumPins** pins) {
-    if (!pins) return E_POINTER;
+    if (!pins)
+        return E_POINTER;
     *pins = nullptr;
     HRESULT hr = S_OK;
     CEnumPins* enumerator = new (std::nothrow) CEnumPins(this, &hr);
-    if (!enumerator) return E_OUTOFMEMORY;
+    if (!enumerator)
+        return E_OUTOFMEMORY;
     if (FAILED(hr)) {
         delete enumerator;
         return hr;
@@ -106,7 +118,8 @@ HRESULT CBaseFilter::EnumPins(IEnumPins** pins) {
 }
 
 HRESULT CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
-    if (!id || !pin) return E_POINTER;
+    if (!id || !pin)
+        return E_POINTER;
     *pin = nullptr;
     CritSecGuard guard(m_pLock);
     for (int i = 0; i < GetPinCount(); ++i) {
@@ -119,11 +132,13 @@ HRESULT CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
 }
 
 HRESULT CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
-    if (!info) return E_POINTER;
+    if (!info)
+        return E_POINTER;
     CritSecGuard guard(m_pLock);
     lstrcpynW(info->achName, m_name.c_str(), ARRAYSIZE(info->achName));
     info->pGraph = m_pGraph;
-    if (info->pGraph) info->pGraph->AddRef();
+    if (info->pGraph)
+        info->pGraph->AddRef();
     return S_OK;
 }
 
@@ -145,12 +160,14 @@ HRESULT CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
 }
 
 HRESULT CBaseFilter::QueryVendorInfo(LPWSTR* info) {
-    if (info) *info = nullptr;
+    if (info)
+        *info = nullptr;
     return E_NOTIMPL;
 }
 
 HRESULT CBaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2) {
     IMediaEventSink* sink = m_pSink;
-    if (!sink) return E_NOTIMPL;
+    if (!sink)
+        return E_NOTIMPL;
     return sink->Notify(code, param1, param2);
 }

@@ -59,12 +59,12 @@ protected:
     CCritSec* const m_pLock;
     std::atomic<FILTER_STATE> m_State{State_Stopped}; // written under m_pLock, read by streaming threads
     ComPointer<IReferenceClock> m_pClock;             // guarded by m_pLock
-    REFERENCE_TIME m_tStart = 0;                       // guarded by m_pLock: stream time zero of the run
+    REFERENCE_TIME m_tStart = 0;                      // guarded by m_pLock: stream time zero of the run
 
 private:
     const CLSID m_clsid;
-    std::wstring m_name;                  // guarded by m_pLock
-    IFilterGraph* m_pGraph = nullptr;     // guarded by m_pLock; not referenced: the graph holds us
+    std::wstring m_name;              // guarded by m_pLock
+    IFilterGraph* m_pGraph = nullptr; // guarded by m_pLock; not referenced: the graph holds us
     // Written under m_pLock, read without it (events are sent from streaming threads that may
     // hold other locks of the filter); not referenced, as the graph.
     std::atomic<IMediaEventSink*> m_pSink{nullptr};

@@ -1,7 +1,5 @@
 #include "platform/BaseInputPin.h"
 
-
-
 #include "platform/BaseFilter.h"
 
 CBaseInputPin::CBaseInputPin(const wchar_t* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* result,
@@ -11,45 +9,58 @@ CBaseInputPin::CBaseInputPin(const wchar_t* objectName, CBaseFilter* filter, CCr
 CBaseInputPin::~CBaseInputPin() = default;
 
 HRESULT CBaseInputPin::NonDelegatingQueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IMemInputPin)) return GetInterface(static_cast<IMemInputPin*>(this), out);
+    if (!out)
+        return E_POINTER;
+    if (IsEqualIID(iid, IID_IMemInputPin))
+        return GetInterface(static_cast<IMemInputPin*>(this), out);
     return CBasePin::NonDelegatingQueryInterface(iid, out);
 }
 
 HRESULT CBaseInputPin::GetAllocator(IMemAllocator** allocator) {
-    if (!allocator) return E_POINTER;
+    if (!allocator)
+        return E_POINTER;
     *allocator = nullptr;
     CritSecGuard guard(m_pLock);
     if (!m_pAllocator) {
         HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
                                       reinterpret_cast<void**>(m_pAllocator.ReleaseAndGetAddressOf()));
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     }
     return CopyToOut(allocator, m_pAllocator);
 }
 
 HRESULT CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) {
-    if (!allocator) return E_POINTER;
+    if (!allocator)
+        return E_POINTER;
     CritSecGuard guard(m_pLock);
     m_pAllocator = allocator;
     m_bReadOnly = readOnly != FALSE;
     return S_OK;
 }
 
-HRESULT CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) { return E_NOTIMPL; }
+HRESULT CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) {
+    return E_NOTIMPL;
+}
 
 HRESULT CBaseInputPin::CheckStreaming() {
-    if (!IsConnected()) return VFW_E_NOT_CONNECTED;
-    if (IsStopped()) return VFW_E_WRONG_STATE;
-    if (m_bFlushing) return S_FALSE;
-    if (m_bRunTimeError) return VFW_E_RUNTIME_ERROR;
+    if (!IsConnected())
+        return VFW_E_NOT_CONNECTED;
+    if (IsStopped())
+        return VFW_E_WRONG_STATE;
+    if (m_bFlushing)
+        return S_FALSE;
+    if (m_bRunTimeError)
+        return VFW_E_RUNTIME_ERROR;
     return S_OK;
 }
 
 HRESULT CBaseInputPin::Receive(IMediaSample* sample) {
-    if (!sample) return E_POINTER;
+    if (!sample)
+        return E_POINTER;
     HRESULT hr = CheckStreaming();
-    if (hr != S_OK) return hr;
+    if (hr != S_OK)
+        return hr;
 
     // A sample may carry a new media type; it must be one we accept.
     AM_MEDIA_TYPE* changed = nullptr;
@@ -57,7 +68,8 @@ HRESULT CBaseInputPin::Receive(IMediaSample* sample) {
         CMediaType type;
         hr = type.Set(*changed);
         DeleteMediaType(changed);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         CritSecGuard guard(m_pLock);
         if (CheckMediaType(&type) != S_OK) {
             m_bRunTimeError = true;
@@ -73,18 +85,22 @@ HRESULT CBaseInputPin::Receive(IMediaSample* sample) {
 }
 
 HRESULT CBaseInputPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed) {
-    if (!samples || !processed) return E_POINTER;
+    if (!samples || !processed)
+        return E_POINTER;
     *processed = 0;
     HRESULT hr = S_OK;
     while (*processed < count) {
         hr = Receive(samples[*processed]);
-        if (hr != S_OK) break;
+        if (hr != S_OK)
+            break;
         ++*processed;
     }
     return hr;
 }
 
-HRESULT CBaseInputPin::ReceiveCanBlock() { return S_OK; }
+HRESULT CBaseInputPin::ReceiveCanBlock() {
+    return S_OK;
+}
 
 HRESULT CBaseInputPin::BeginFlush() {
     CritSecGuard guard(m_pLock);

@@ -1,7 +1,5 @@
 #include "platform/BaseOutputPin.h"
 
-
-
 CBaseOutputPin::CBaseOutputPin(const wchar_t* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* result,
                                const wchar_t* pinName)
     : CBasePin(objectName, filter, lock, result, pinName, PINDIR_OUTPUT) {}
@@ -10,7 +8,8 @@ CBaseOutputPin::~CBaseOutputPin() = default;
 
 HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
     HRESULT hr = CBasePin::CheckConnect(pin);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     return pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(m_pInputPin.ReleaseAndGetAddressOf()));
 }
 
@@ -28,7 +27,8 @@ HRESULT CBaseOutputPin::BreakConnect() {
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
-    if (!pin || !allocator) return E_POINTER;
+    if (!pin || !allocator)
+        return E_POINTER;
     *allocator = nullptr;
     ALLOCATOR_PROPERTIES wanted = {};
     pin->GetAllocatorRequirements(&wanted); // a hint only; E_NOTIMPL is common
@@ -38,17 +38,21 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
     if (SUCCEEDED(hr) && *allocator) {
         ALLOCATOR_PROPERTIES request = wanted;
         hr = DecideBufferSize(*allocator, &request);
-        if (SUCCEEDED(hr)) hr = pin->NotifyAllocator(*allocator, FALSE);
-        if (SUCCEEDED(hr)) return hr;
+        if (SUCCEEDED(hr))
+            hr = pin->NotifyAllocator(*allocator, FALSE);
+        if (SUCCEEDED(hr))
+            return hr;
         (*allocator)->Release();
         *allocator = nullptr;
     }
     hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
                           reinterpret_cast<void**>(allocator));
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     ALLOCATOR_PROPERTIES request = wanted;
     hr = DecideBufferSize(*allocator, &request);
-    if (SUCCEEDED(hr)) hr = pin->NotifyAllocator(*allocator, FALSE);
+    if (SUCCEEDED(hr))
+        hr = pin->NotifyAllocator(*allocator, FALSE);
     if (FAILED(hr)) {
         (*allocator)->Release();
         *allocator = nullptr;
@@ -58,49 +62,58 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
                                           DWORD flags) {
-    if (!sample) return E_POINTER;
+    if (!sample)
+        return E_POINTER;
     *sample = nullptr;
     IMemAllocator* allocator = m_pAllocator;
-    if (!allocator) return VFW_E_NO_ALLOCATOR;
+    if (!allocator)
+        return VFW_E_NO_ALLOCATOR;
     return allocator->GetBuffer(sample, start, stop, flags);
 }
 
 HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
     IMemInputPin* pin = m_pInputPin;
-    if (!pin) return VFW_E_NOT_CONNECTED;
+    if (!pin)
+        return VFW_E_NOT_CONNECTED;
     return pin->Receive(sample);
 }
 
 HRESULT CBaseOutputPin::DeliverEndOfStream() {
     IPin* pin = m_Connected;
-    if (!pin) return VFW_E_NOT_CONNECTED;
+    if (!pin)
+        return VFW_E_NOT_CONNECTED;
     return pin->EndOfStream();
 }
 
 HRESULT CBaseOutputPin::DeliverBeginFlush() {
     IPin* pin = m_Connected;
-    if (!pin) return VFW_E_NOT_CONNECTED;
+    if (!pin)
+        return VFW_E_NOT_CONNECTED;
     return pin->BeginFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverEndFlush() {
     IPin* pin = m_Connected;
-    if (!pin) return VFW_E_NOT_CONNECTED;
+    if (!pin)
+        return VFW_E_NOT_CONNECTED;
     return pin->EndFlush();
 }
 
 HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
     IPin* pin = m_Connected;
-    if (!pin) return VFW_E_NOT_CONNECTED;
+    if (!pin)
+        return VFW_E_NOT_CONNECTED;
     return pin->NewSegment(start, stop, rate);
 }
 
 HRESULT CBaseOutputPin::Active() {
-    if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+    if (!m_pAllocator)
+        return VFW_E_NO_ALLOCATOR;
     return m_pAllocator->Commit();
 }
 
 HRESULT CBaseOutputPin::Inactive() {
-    if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+    if (!m_pAllocator)
+        return VFW_E_NO_ALLOCATOR;
     return m_pAllocator->Decommit();
 }

@@ -77,10 +77,10 @@ protected:
     CCritSec* const m_pLock;
     const std::wstring m_pName;
     const PIN_DIRECTION m_dir;
-    ComPointer<IPin> m_Connected;      // guarded by m_pLock
-    CMediaType m_mt;                   // guarded by m_pLock: the connection's type
+    ComPointer<IPin> m_Connected;        // guarded by m_pLock
+    CMediaType m_mt;                     // guarded by m_pLock: the connection's type
     IQualityControl* m_pQSink = nullptr; // guarded by m_pLock; not referenced
-    REFERENCE_TIME m_tStart = 0;       // the current segment
+    REFERENCE_TIME m_tStart = 0;         // the current segment
     REFERENCE_TIME m_tStop = 0;
     double m_dRate = 1.0;
 };

@@ -7,14 +7,17 @@
 CBaseRenderer::CBaseRenderer(REFCLSID clsid, const wchar_t* name, IUnknown* outer, HRESULT* result)
     : CBaseFilter(name, outer, &m_InterfaceLock, clsid) {
     HRESULT hr = S_OK;
-    m_evComplete = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    m_RenderEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_evComplete || !m_RenderEvent) hr = HRESULT_FROM_WIN32(GetLastError());
+    m_evComplete.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    m_RenderEvent.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!m_evComplete.Get() || !m_RenderEvent.Get())
+        hr = HRESULT_FROM_WIN32(GetLastError());
     if (SUCCEEDED(hr)) {
         m_pInputPin = new (std::nothrow) CRendererInputPin(this, &hr, L"In");
-        if (!m_pInputPin) hr = E_OUTOFMEMORY;
+        if (!m_pInputPin)
+            hr = E_OUTOFMEMORY;
     }
-    if (result && FAILED(hr)) *result = hr;
+    if (result && FAILED(hr))
+        *result = hr;
 }
 
 CBaseRenderer::~CBaseRenderer() {
@@ -27,33 +30,40 @@ CBaseRenderer::~CBaseRenderer() {
         }
     }
     delete m_pInputPin;
-    if (m_RenderEvent) CloseHandle(m_RenderEvent);
-    if (m_evComplete) CloseHandle(m_evComplete);
 }
 
 HRESULT CBaseRenderer::NonDelegatingQueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), out);
+    if (!out)
+        return E_POINTER;
+    if (IsEqualIID(iid, IID_IAMFilterMiscFlags))
+        return GetInterface(static_cast<IAMFilterMiscFlags*>(this), out);
     return CBaseFilter::NonDelegatingQueryInterface(iid, out);
 }
 
-ULONG CBaseRenderer::GetMiscFlags() { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+ULONG CBaseRenderer::GetMiscFlags() {
+    return AM_FILTER_MISC_FLAGS_IS_RENDERER;
+}
 
-int CBaseRenderer::GetPinCount() { return 1; }
+int CBaseRenderer::GetPinCount() {
+    return 1;
+}
 
-CBasePin* CBaseRenderer::GetPin(int index) { return index == 0 ? m_pInputPin : nullptr; }
+CBasePin* CBaseRenderer::GetPin(int index) {
+    return index == 0 ? m_pInputPin : nullptr;
+}
 
 void CBaseRenderer::SetReady(bool ready) {
     if (ready) {
-        SetEvent(m_evComplete);
+        SetEvent(m_evComplete.Get());
     } else {
-        ResetEvent(m_evComplete);
+        ResetEvent(m_evComplete.Get());
     }
 }
 
 HRESULT CBaseRenderer::Stop() {
     CritSecGuard guard(m_InterfaceLock);
-    if (m_State == State_Stopped) return S_OK;
+    if (m_State == State_Stopped)
+        return S_OK;
     HRESULT hr = CBaseFilter::Stop();
     StopStreaming();
     {
@@ -76,8 +86,10 @@ HRESULT CBaseRenderer::Pause() {
         m_bEOSDelivered = false;
     }
     HRESULT hr = CBaseFilter::Pause();
-    if (FAILED(hr)) return hr;
-    if (old == State_Running) StopStreaming();
+    if (FAILED(hr))
+        return hr;
+    if (old == State_Running)
+        StopStreaming();
 
     bool ready;
     {
@@ -90,23 +102,26 @@ HRESULT CBaseRenderer::Pause() {
 
 HRESULT CBaseRenderer::Run(REFERENCE_TIME start) {
     CritSecGuard guard(m_InterfaceLock);
-    if (m_State == State_Running) return S_OK;
+    if (m_State == State_Running)
+        return S_OK;
     HRESULT hr = CBaseFilter::Run(start);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     // A running renderer has no pending transition.
     SetReady(true);
     return StartStreaming();
 }
 
 HRESULT CBaseRenderer::GetState(DWORD milliseconds, FILTER_STATE* state) {
-    if (!state) return E_POINTER;
+    if (!state)
+        return E_POINTER;
     FILTER_STATE current;
     {
         CritSecGuard guard(m_InterfaceLock);
         current = m_State;
     }
     *state = current;
-    if (current == State_Paused && WaitForSingleObject(m_evComplete, milliseconds) != WAIT_OBJECT_0) {
+    if (current == State_Paused && WaitForSingleObject(m_evComplete.Get(), milliseconds) != WAIT_OBJECT_0) {
         return VFW_S_STATE_INTERMEDIATE;
     }
     return S_OK;
@@ -114,9 +129,11 @@ HRESULT CBaseRenderer::GetState(DWORD milliseconds, FILTER_STATE* state) {
 
 HRESULT CBaseRenderer::StartStreaming() {
     CritSecGuard render(m_RendererLock);
-    if (m_bStreaming) return S_OK;
+    if (m_bStreaming)
+        return S_OK;
     m_bStreaming = true;
-    if (m_pMediaSample) ScheduleSample(m_pMediaSample);
+    if (m_pMediaSample)
+        ScheduleSample(m_pMediaSample);
     SendEndOfStream();
     return S_OK;
 }
@@ -135,7 +152,7 @@ void CBaseRenderer::ScheduleSample(IMediaSample* sample) {
     bool stamped = SUCCEEDED(sample->GetTime(&start, &stop));
     if (stamped && m_pClock) {
         DWORD_PTR cookie = 0;
-        if (SUCCEEDED(m_pClock->AdviseTime(m_tStart, start, reinterpret_cast<HEVENT>(m_RenderEvent), &cookie))) {
+        if (SUCCEEDED(m_pClock->AdviseTime(m_tStart, start, reinterpret_cast<HEVENT>(m_RenderEvent.Get()), &cookie))) {
             m_dwAdvise = cookie;
             m_pAdviseClock = m_pClock;
             m_tDue = m_tStart + start;
@@ -144,21 +161,26 @@ void CBaseRenderer::ScheduleSample(IMediaSample* sample) {
     }
     // No clock, no time stamp or no advise: present it now.
     m_bDueNow = true;
-    SetEvent(m_RenderEvent);
+    SetEvent(m_RenderEvent.Get());
 }
 
 bool CBaseRenderer::IsDue() {
-    if (!m_bStreaming) return false;
-    if (m_bDueNow) return true;
-    if (!m_dwAdvise || !m_pAdviseClock) return false;
+    if (!m_bStreaming)
+        return false;
+    if (m_bDueNow)
+        return true;
+    if (!m_dwAdvise || !m_pAdviseClock)
+        return false;
     // The event may be left over from an earlier advise: believe the clock.
     REFERENCE_TIME now = 0;
-    if (FAILED(m_pAdviseClock->GetTime(&now))) return true;
+    if (FAILED(m_pAdviseClock->GetTime(&now)))
+        return true;
     return now >= m_tDue;
 }
 
 void CBaseRenderer::CancelAdvise() {
-    if (m_dwAdvise && m_pAdviseClock) m_pAdviseClock->Unadvise(m_dwAdvise);
+    if (m_dwAdvise && m_pAdviseClock)
+        m_pAdviseClock->Unadvise(m_dwAdvise);
     m_dwAdvise = 0;
     m_pAdviseClock = nullptr;
 }
@@ -170,23 +192,27 @@ void CBaseRenderer::WithdrawSample() {
         m_pMediaSample->Release();
         m_pMediaSample = nullptr;
         // Wake the streaming thread waiting with it.
-        SetEvent(m_RenderEvent);
+        SetEvent(m_RenderEvent.Get());
     }
 }
 
 HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
     {
         CritSecGuard guard(m_InterfaceLock);
-        if (m_State == State_Stopped) return VFW_E_WRONG_STATE;
-        if (m_pInputPin->IsFlushing()) return S_FALSE;
+        if (m_State == State_Stopped)
+            return VFW_E_WRONG_STATE;
+        if (m_pInputPin->IsFlushing())
+            return S_FALSE;
         CritSecGuard render(m_RendererLock);
-        if (m_bEOS) return VFW_E_SAMPLE_REJECTED_EOS;
+        if (m_bEOS)
+            return VFW_E_SAMPLE_REJECTED_EOS;
         // One streaming thread delivers to the pin, one sample at a time.
-        if (m_pMediaSample) return E_UNEXPECTED;
+        if (m_pMediaSample)
+            return E_UNEXPECTED;
         m_pMediaSample = sample;
         sample->AddRef();
         m_bDueNow = false;
-        ResetEvent(m_RenderEvent);
+        ResetEvent(m_RenderEvent.Get());
         if (m_bStreaming) {
             ScheduleSample(sample);
         } else {
@@ -197,10 +223,12 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
 
     // Wait, without any lock, until the sample is due or withdrawn.
     for (;;) {
-        WaitForSingleObject(m_RenderEvent, INFINITE);
+        WaitForSingleObject(m_RenderEvent.Get(), INFINITE);
         CritSecGuard render(m_RendererLock);
-        if (m_pMediaSample != sample) return S_OK; // withdrawn by a stop or a flush
-        if (!IsDue()) continue;
+        if (m_pMediaSample != sample)
+            return S_OK; // withdrawn by a stop or a flush
+        if (!IsDue())
+            continue;
 
         CancelAdvise();
         m_bDueNow = false;
@@ -215,14 +243,16 @@ HRESULT CBaseRenderer::Receive(IMediaSample* sample) {
 }
 
 void CBaseRenderer::SendEndOfStream() {
-    if (!m_bEOS || m_bEOSDelivered || !m_bStreaming || m_pMediaSample) return;
+    if (!m_bEOS || m_bEOSDelivered || !m_bStreaming || m_pMediaSample)
+        return;
     m_bEOSDelivered = true;
     NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
 }
 
 HRESULT CBaseRenderer::EndOfStream() {
     CritSecGuard guard(m_InterfaceLock);
-    if (m_State == State_Stopped || m_pInputPin->IsFlushing()) return S_OK;
+    if (m_State == State_Stopped || m_pInputPin->IsFlushing())
+        return S_OK;
     CritSecGuard render(m_RendererLock);
     m_bEOS = true;
     SetReady(true);
@@ -239,7 +269,8 @@ HRESULT CBaseRenderer::BeginFlush() {
         m_bEOSDelivered = false;
     }
     // Paused again waits for a new first sample.
-    if (m_State == State_Paused) SetReady(false);
+    if (m_State == State_Paused)
+        SetReady(false);
     return S_OK;
 }
 

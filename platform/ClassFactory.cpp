@@ -8,7 +8,8 @@ CClassFactory::CClassFactory(const CFactoryTemplate* factoryTemplate)
     : CBaseObject(L"Class factory"), m_template(factoryTemplate) {}
 
 HRESULT CClassFactory::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
         return GetInterface(static_cast<IClassFactory*>(this), out);
@@ -16,23 +17,29 @@ HRESULT CClassFactory::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
-ULONG CClassFactory::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
+ULONG CClassFactory::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
 
 ULONG CClassFactory::Release() {
     LONG count = InterlockedDecrement(&m_cRef);
-    if (count == 0) delete this;
+    if (count == 0)
+        delete this;
     return static_cast<ULONG>(count);
 }
 
 HRESULT CClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
     // An aggregating caller must ask for the inner unknown.
-    if (outer && !IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+    if (outer && !IsEqualIID(iid, IID_IUnknown))
+        return CLASS_E_NOAGGREGATION;
 
     HRESULT hr = S_OK;
     CUnknown* object = m_template->CreateInstance(outer, &hr);
-    if (!object) return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    if (!object)
+        return FAILED(hr) ? hr : E_OUTOFMEMORY;
     if (FAILED(hr)) {
         delete object;
         return hr;
@@ -53,4 +60,6 @@ HRESULT CClassFactory::LockServer(BOOL lock) {
     return S_OK;
 }
 
-bool CClassFactory::IsLocked() { return InterlockedCompareExchange(&s_locked, 0, 0) != 0; }
+bool CClassFactory::IsLocked() {
+    return InterlockedCompareExchange(&s_locked, 0, 0) != 0;
+}

@@ -7,13 +7,17 @@
 HINSTANCE g_hInst = nullptr;
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory)) return E_NOINTERFACE;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IClassFactory))
+        return E_NOINTERFACE;
     for (int i = 0; i < g_cTemplates; ++i) {
-        if (!g_Templates[i].IsClassID(clsid)) continue;
+        if (!g_Templates[i].IsClassID(clsid))
+            continue;
         CClassFactory* factory = new (std::nothrow) CClassFactory(&g_Templates[i]);
-        if (!factory) return E_OUTOFMEMORY;
+        if (!factory)
+            return E_OUTOFMEMORY;
         factory->AddRef();
         HRESULT hr = factory->QueryInterface(iid, out);
         factory->Release();
@@ -22,20 +26,23 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-STDAPI DllCanUnloadNow() { return (CClassFactory::IsLocked() || CBaseObject::ObjectsActive() != 0) ? S_FALSE : S_OK; }
+STDAPI DllCanUnloadNow() {
+    return (CClassFactory::IsLocked() || CBaseObject::ObjectsActive() != 0) ? S_FALSE : S_OK;
+}
 
 BOOL WINAPI DllEntryPoint(HINSTANCE instance, ULONG reason, void*) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         g_hInst = instance;
-        DisableThreadLibraryCalls(instance);
         for (int i = 0; i < g_cTemplates; ++i) {
-            if (g_Templates[i].m_lpfnInit) g_Templates[i].m_lpfnInit(TRUE, g_Templates[i].m_ClsID);
+            if (g_Templates[i].m_lpfnInit)
+                g_Templates[i].m_lpfnInit(TRUE, g_Templates[i].m_ClsID);
         }
         break;
     case DLL_PROCESS_DETACH:
         for (int i = 0; i < g_cTemplates; ++i) {
-            if (g_Templates[i].m_lpfnInit) g_Templates[i].m_lpfnInit(FALSE, g_Templates[i].m_ClsID);
+            if (g_Templates[i].m_lpfnInit)
+                g_Templates[i].m_lpfnInit(FALSE, g_Templates[i].m_ClsID);
         }
         break;
     default:

@@ -10,30 +10,38 @@ CEnumPins::CEnumPins(CBaseFilter* filter, HRESULT* result) : CUnknown(L"Pin enum
     int count = filter->GetPinCount();
     for (int i = 0; i < count; ++i) {
         CBasePin* pin = filter->GetPin(i);
-        if (pin) m_pins.emplace_back(static_cast<IPin*>(pin));
+        if (pin)
+            m_pins.emplace_back(static_cast<IPin*>(pin));
     }
-    if (result) *result = S_OK;
+    if (result)
+        *result = S_OK;
 }
 
 CEnumPins::CEnumPins(const CEnumPins& other, HRESULT* result)
     : CUnknown(L"Pin enumerator", nullptr), m_pins(other.m_pins), m_position(other.m_position) {
-    if (result) *result = S_OK;
+    if (result)
+        *result = S_OK;
 }
 
 HRESULT CEnumPins::NonDelegatingQueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IEnumPins)) return GetInterface(static_cast<IEnumPins*>(this), out);
+    if (!out)
+        return E_POINTER;
+    if (IsEqualIID(iid, IID_IEnumPins))
+        return GetInterface(static_cast<IEnumPins*>(this), out);
     return CUnknown::NonDelegatingQueryInterface(iid, out);
 }
 
 HRESULT CEnumPins::Next(ULONG count, IPin** pins, ULONG* fetched) {
-    if (!pins) return E_POINTER;
-    if (!fetched && count != 1) return E_INVALIDARG;
+    if (!pins)
+        return E_POINTER;
+    if (!fetched && count != 1)
+        return E_INVALIDARG;
     ULONG n = 0;
     while (n < count && m_position < m_pins.size()) {
         pins[n++] = SafeAddRef(m_pins[m_position++].Get());
     }
-    if (fetched) *fetched = n;
+    if (fetched)
+        *fetched = n;
     return n == count ? S_OK : S_FALSE;
 }
 
@@ -53,10 +61,12 @@ HRESULT CEnumPins::Reset() {
 }
 
 HRESULT CEnumPins::Clone(IEnumPins** clone) {
-    if (!clone) return E_POINTER;
+    if (!clone)
+        return E_POINTER;
     *clone = nullptr;
     HRESULT hr = S_OK;
     CEnumPins* copy = new (std::nothrow) CEnumPins(*this, &hr);
-    if (!copy) return E_OUTOFMEMORY;
+    if (!copy)
+        return E_OUTOFMEMORY;
     return GetInterface(static_cast<IEnumPins*>(copy), reinterpret_cast<void**>(clone));
 }

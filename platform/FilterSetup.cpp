@@ -8,7 +8,8 @@ class RegKey {
 public:
     RegKey() = default;
     ~RegKey() {
-        if (m_key) RegCloseKey(m_key);
+        if (m_key)
+            RegCloseKey(m_key);
     }
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
@@ -34,24 +35,30 @@ LSTATUS SetString(HKEY key, const wchar_t* name, const wchar_t* value) {
 
 HRESULT AMovieSetupRegisterServer(const CLSID& clsid, const wchar_t* name, const wchar_t* modulePath,
                                   const wchar_t* threadingModel, const wchar_t* serverType) {
-    if (!name || !modulePath || !threadingModel || !serverType) return E_POINTER;
+    if (!name || !modulePath || !threadingModel || !serverType)
+        return E_POINTER;
     RegKey classKey;
-    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKeyPath(clsid).c_str(), 0, nullptr, 0, KEY_WRITE,
-                                     nullptr, classKey.Put(), nullptr);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKeyPath(clsid).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                     classKey.Put(), nullptr);
+    if (status != ERROR_SUCCESS)
+        return HRESULT_FROM_WIN32(status);
     status = SetString(classKey.Get(), nullptr, name);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    if (status != ERROR_SUCCESS)
+        return HRESULT_FROM_WIN32(status);
 
     RegKey serverKey;
     status = RegCreateKeyExW(classKey.Get(), serverType, 0, nullptr, 0, KEY_WRITE, nullptr, serverKey.Put(), nullptr);
-    if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+    if (status != ERROR_SUCCESS)
+        return HRESULT_FROM_WIN32(status);
     status = SetString(serverKey.Get(), nullptr, modulePath);
-    if (status == ERROR_SUCCESS) status = SetString(serverKey.Get(), L"ThreadingModel", threadingModel);
+    if (status == ERROR_SUCCESS)
+        status = SetString(serverKey.Get(), L"ThreadingModel", threadingModel);
     return HRESULT_FROM_WIN32(status);
 }
 
 HRESULT AMovieSetupUnregisterServer(const CLSID& clsid) {
     LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKeyPath(clsid).c_str());
-    if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return S_OK;
+    if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND)
+        return S_OK;
     return HRESULT_FROM_WIN32(status);
 }

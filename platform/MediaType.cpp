@@ -11,7 +11,8 @@ void ClearRecord(AM_MEDIA_TYPE& type) {
 } // namespace
 
 HRESULT CopyMediaType(AM_MEDIA_TYPE* target, const AM_MEDIA_TYPE* source) {
-    if (!target || !source) return E_POINTER;
+    if (!target || !source)
+        return E_POINTER;
     *target = *source;
     if (source->cbFormat != 0 && source->pbFormat) {
         target->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(source->cbFormat));
@@ -25,12 +26,14 @@ HRESULT CopyMediaType(AM_MEDIA_TYPE* target, const AM_MEDIA_TYPE* source) {
         target->pbFormat = nullptr;
         target->cbFormat = 0;
     }
-    if (target->pUnk) target->pUnk->AddRef();
+    if (target->pUnk)
+        target->pUnk->AddRef();
     return S_OK;
 }
 
 void FreeMediaType(AM_MEDIA_TYPE& type) {
-    if (type.pbFormat) CoTaskMemFree(type.pbFormat);
+    if (type.pbFormat)
+        CoTaskMemFree(type.pbFormat);
     type.pbFormat = nullptr;
     type.cbFormat = 0;
     if (type.pUnk) {
@@ -40,9 +43,11 @@ void FreeMediaType(AM_MEDIA_TYPE& type) {
 }
 
 AM_MEDIA_TYPE* CreateMediaType(const AM_MEDIA_TYPE* source) {
-    if (!source) return nullptr;
+    if (!source)
+        return nullptr;
     auto* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    if (!type) return nullptr;
+    if (!type)
+        return nullptr;
     if (FAILED(CopyMediaType(type, source))) {
         CoTaskMemFree(type);
         return nullptr;
@@ -51,28 +56,36 @@ AM_MEDIA_TYPE* CreateMediaType(const AM_MEDIA_TYPE* source) {
 }
 
 void DeleteMediaType(AM_MEDIA_TYPE* type) {
-    if (!type) return;
+    if (!type)
+        return;
     FreeMediaType(*type);
     CoTaskMemFree(type);
 }
 
-CMediaType::CMediaType() { ClearRecord(*this); }
+CMediaType::CMediaType() {
+    ClearRecord(*this);
+}
 
 CMediaType::CMediaType(const GUID* majorType) {
     ClearRecord(*this);
-    if (majorType) majortype = *majorType;
+    if (majorType)
+        majortype = *majorType;
 }
 
 CMediaType::CMediaType(const AM_MEDIA_TYPE& type, HRESULT* result) {
     ClearRecord(*this);
     HRESULT hr = CopyMediaType(this, &type);
-    if (FAILED(hr)) ClearRecord(*this);
-    if (result) *result = hr;
+    if (FAILED(hr))
+        ClearRecord(*this);
+    if (result)
+        *result = hr;
 }
 
 CMediaType::CMediaType(const CMediaType& other) : CMediaType(static_cast<const AM_MEDIA_TYPE&>(other)) {}
 
-CMediaType::~CMediaType() { FreeMediaType(*this); }
+CMediaType::~CMediaType() {
+    FreeMediaType(*this);
+}
 
 CMediaType& CMediaType::operator=(const CMediaType& other) {
     Set(other);
@@ -85,7 +98,8 @@ CMediaType& CMediaType::operator=(const AM_MEDIA_TYPE& other) {
 }
 
 HRESULT CMediaType::Set(const AM_MEDIA_TYPE& type) {
-    if (&type == this) return S_OK;
+    if (&type == this)
+        return S_OK;
     // Copy first, so that setting a record to (part of) itself never reads freed memory.
     AM_MEDIA_TYPE copy;
     HRESULT hr = CopyMediaType(&copy, &type);
@@ -109,7 +123,9 @@ void CMediaType::InitMediaType() {
     ClearRecord(*this);
 }
 
-bool CMediaType::IsValid() const { return !IsEqualGUID(majortype, GUID_NULL); }
+bool CMediaType::IsValid() const {
+    return !IsEqualGUID(majortype, GUID_NULL);
+}
 
 void CMediaType::SetSampleSize(ULONG size) {
     if (size == 0) {
@@ -122,35 +138,46 @@ void CMediaType::SetSampleSize(ULONG size) {
 
 BYTE* CMediaType::AllocFormatBuffer(ULONG length) {
     BYTE* block = static_cast<BYTE*>(CoTaskMemAlloc(length ? length : 1));
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     std::memset(block, 0, length ? length : 1);
-    if (pbFormat) CoTaskMemFree(pbFormat);
+    if (pbFormat)
+        CoTaskMemFree(pbFormat);
     pbFormat = block;
     cbFormat = length;
     return block;
 }
 
 bool CMediaType::SetFormat(const BYTE* format, ULONG length) {
-    if (!format && length) return false;
+    if (!format && length)
+        return false;
     BYTE* block = AllocFormatBuffer(length);
-    if (!block) return false;
-    if (length) std::memcpy(block, format, length);
+    if (!block)
+        return false;
+    if (length)
+        std::memcpy(block, format, length);
     return true;
 }
 
 void CMediaType::ResetFormatBuffer() {
-    if (pbFormat) CoTaskMemFree(pbFormat);
+    if (pbFormat)
+        CoTaskMemFree(pbFormat);
     pbFormat = nullptr;
     cbFormat = 0;
 }
 
 bool CMediaType::MatchesPartial(const CMediaType* partial) const {
-    if (!IsEqualGUID(partial->majortype, GUID_NULL) && !IsEqualGUID(majortype, partial->majortype)) return false;
-    if (!IsEqualGUID(partial->subtype, GUID_NULL) && !IsEqualGUID(subtype, partial->subtype)) return false;
+    if (!IsEqualGUID(partial->majortype, GUID_NULL) && !IsEqualGUID(majortype, partial->majortype))
+        return false;
+    if (!IsEqualGUID(partial->subtype, GUID_NULL) && !IsEqualGUID(subtype, partial->subtype))
+        return false;
     if (!IsEqualGUID(partial->formattype, GUID_NULL)) {
-        if (!IsEqualGUID(formattype, partial->formattype)) return false;
-        if (cbFormat != partial->cbFormat) return false;
-        if (cbFormat && std::memcmp(pbFormat, partial->pbFormat, cbFormat) != 0) return false;
+        if (!IsEqualGUID(formattype, partial->formattype))
+            return false;
+        if (cbFormat != partial->cbFormat)
+            return false;
+        if (cbFormat && std::memcmp(pbFormat, partial->pbFormat, cbFormat) != 0)
+            return false;
     }
     return true;
 }

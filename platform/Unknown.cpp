@@ -2,11 +2,17 @@
 
 LONG CBaseObject::s_objectCount = 0;
 
-CBaseObject::CBaseObject(const wchar_t* name) : m_name(name) { InterlockedIncrement(&s_objectCount); }
+CBaseObject::CBaseObject(const wchar_t* name) : m_name(name) {
+    InterlockedIncrement(&s_objectCount);
+}
 
-CBaseObject::~CBaseObject() { InterlockedDecrement(&s_objectCount); }
+CBaseObject::~CBaseObject() {
+    InterlockedDecrement(&s_objectCount);
+}
 
-LONG CBaseObject::ObjectsActive() { return InterlockedCompareExchange(&s_objectCount, 0, 0); }
+LONG CBaseObject::ObjectsActive() {
+    return InterlockedCompareExchange(&s_objectCount, 0, 0);
+}
 
 CUnknown::CUnknown(const wchar_t* name, IUnknown* outer)
     : CBaseObject(name),
@@ -15,7 +21,8 @@ CUnknown::CUnknown(const wchar_t* name, IUnknown* outer)
       m_owner(outer ? outer : reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this))) {}
 
 HRESULT CUnknown::NonDelegatingQueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
     if (IsEqualIID(iid, IID_IUnknown)) {
         return GetInterface(reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this)), out);
@@ -23,7 +30,9 @@ HRESULT CUnknown::NonDelegatingQueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
-ULONG CUnknown::NonDelegatingAddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
+ULONG CUnknown::NonDelegatingAddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
 
 ULONG CUnknown::NonDelegatingRelease() {
     LONG count = InterlockedDecrement(&m_cRef);
@@ -37,7 +46,8 @@ ULONG CUnknown::NonDelegatingRelease() {
 }
 
 HRESULT GetInterface(IUnknown* unknown, void** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = unknown;
     unknown->AddRef();
     return S_OK;

@@ -55,9 +55,13 @@ private:
 HRESULT GetInterface(IUnknown* unknown, void** out);
 
 // The IUnknown methods of every interface an object derives from, routed to its owner.
-#define DECLARE_IUNKNOWN                                                                                             \
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {                                      \
-        return GetOwner()->QueryInterface(iid, out);                                                                 \
-    }                                                                                                                \
-    ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }                                       \
-    ULONG STDMETHODCALLTYPE Release() override { return GetOwner()->Release(); }
+#define DECLARE_IUNKNOWN                                                                                               \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {                                        \
+        return GetOwner()->QueryInterface(iid, out);                                                                   \
+    }                                                                                                                  \
+    ULONG STDMETHODCALLTYPE AddRef() override {                                                                        \
+        return GetOwner()->AddRef();                                                                                   \
+    }                                                                                                                  \
+    ULONG STDMETHODCALLTYPE Release() override {                                                                       \
+        return GetOwner()->Release();                                                                                  \
+    }

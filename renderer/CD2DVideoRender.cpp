@@ -18,7 +18,8 @@ const AMOVIESETUP_FILTER g_RendererSetupFilter = {&CLSID_D2DVideoRender, kRender
 
 CUnknown* CD2DVideoRender::CreateInstance(IUnknown* outer, HRESULT* result) {
     HRESULT local = S_OK;
-    if (!result) result = &local;
+    if (!result)
+        result = &local;
     CD2DVideoRender* filter = new (std::nothrow) CD2DVideoRender(outer, result);
     if (!filter) {
         *result = E_OUTOFMEMORY;
@@ -33,7 +34,8 @@ CD2DVideoRender::CD2DVideoRender(IUnknown* outer, HRESULT* result)
 CD2DVideoRender::~CD2DVideoRender() = default;
 
 HRESULT CD2DVideoRender::NonDelegatingQueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     if (IsEqualIID(iid, __uuidof(IVideoRendererControl))) {
         return GetInterface(static_cast<IVideoRendererControl*>(&m_control), out);
     }
@@ -41,9 +43,12 @@ HRESULT CD2DVideoRender::NonDelegatingQueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT CD2DVideoRender::CheckMediaType(const CMediaType* type) {
-    if (!type) return E_POINTER;
-    if (!IsEqualGUID(*type->Type(), MEDIATYPE_Video)) return E_FAIL;
-    if (!IsEqualGUID(*type->Subtype(), MEDIASUBTYPE_RGB32)) return E_FAIL;
+    if (!type)
+        return E_POINTER;
+    if (!IsEqualGUID(*type->Type(), MEDIATYPE_Video))
+        return E_FAIL;
+    if (!IsEqualGUID(*type->Subtype(), MEDIASUBTYPE_RGB32))
+        return E_FAIL;
     if (!IsEqualGUID(*type->FormatType(), FORMAT_VideoInfo) && !IsEqualGUID(*type->FormatType(), FORMAT_VideoInfo2)) {
         return E_FAIL;
     }
@@ -51,7 +56,8 @@ HRESULT CD2DVideoRender::CheckMediaType(const CMediaType* type) {
 }
 
 HRESULT CD2DVideoRender::SetMediaType(const CMediaType* type) {
-    if (!type) return E_POINTER;
+    if (!type)
+        return E_POINTER;
     CritSecGuard guard(m_InterfaceLock);
 
     // The header is read only from a format block that is large enough to hold it.
@@ -59,38 +65,46 @@ HRESULT CD2DVideoRender::SetMediaType(const CMediaType* type) {
     const ULONG length = type->FormatLength();
     const BYTE* header = nullptr;
     if (IsEqualGUID(*type->FormatType(), FORMAT_VideoInfo)) {
-        if (format && length >= sizeof(VIDEOINFOHEADER)) header = format + offsetof(VIDEOINFOHEADER, bmiHeader);
+        if (format && length >= sizeof(VIDEOINFOHEADER))
+            header = format + offsetof(VIDEOINFOHEADER, bmiHeader);
     } else if (IsEqualGUID(*type->FormatType(), FORMAT_VideoInfo2)) {
-        if (format && length >= sizeof(VIDEOINFOHEADER2)) header = format + offsetof(VIDEOINFOHEADER2, bmiHeader);
+        if (format && length >= sizeof(VIDEOINFOHEADER2))
+            header = format + offsetof(VIDEOINFOHEADER2, bmiHeader);
     }
-    if (!header) return E_INVALIDARG;
+    if (!header)
+        return E_INVALIDARG;
     BITMAPINFOHEADER bmi;
     std::memcpy(&bmi, header, sizeof(bmi));
-    if (bmi.biSize != sizeof(BITMAPINFOHEADER)) return E_INVALIDARG;
+    if (bmi.biSize != sizeof(BITMAPINFOHEADER))
+        return E_INVALIDARG;
 
     HRESULT hr = m_mediaType.Set(*type);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     m_bmi = bmi;
     return S_OK;
 }
 
 HRESULT CD2DVideoRender::StartStreaming() {
     HWND window = m_hwnd;
-    if (window) ShowWindowAsync(window, SW_SHOW);
+    if (window)
+        ShowWindowAsync(window, SW_SHOW);
     return CBaseVideoRenderer::StartStreaming();
 }
 
 HRESULT CD2DVideoRender::DoRenderSample(IMediaSample* sample) {
     BYTE* pixels = nullptr;
     HRESULT hr = sample->GetPointer(&pixels);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
 
     ComPointer<ISampleGrabberCB> callback;
     {
         CritSecGuard guard(m_callbackLock);
         callback = m_callback;
     }
-    if (!callback) return S_OK;
+    if (!callback)
+        return S_OK;
 
     // One frame of 32-bit pixels, bottom-up or top-down; never more than the sample holds.
     const LONGLONG width = m_bmi.biWidth;
@@ -106,19 +120,28 @@ HRESULT CD2DVideoRender::Control::QueryInterface(REFIID iid, void** out) {
     return m_filter->GetOwner()->QueryInterface(iid, out);
 }
 
-ULONG CD2DVideoRender::Control::AddRef() { return m_filter->GetOwner()->AddRef(); }
+ULONG CD2DVideoRender::Control::AddRef() {
+    return m_filter->GetOwner()->AddRef();
+}
 
-ULONG CD2DVideoRender::Control::Release() { return m_filter->GetOwner()->Release(); }
+ULONG CD2DVideoRender::Control::Release() {
+    return m_filter->GetOwner()->Release();
+}
 
 HRESULT CD2DVideoRender::Control::SetVideoWindow(HWND window) {
-    if (!IsWindow(window)) return E_INVALIDARG;
+    if (!IsWindow(window))
+        return E_INVALIDARG;
     m_filter->m_hwnd = window;
     return S_OK;
 }
 
-HRESULT CD2DVideoRender::Control::Reserved1(LONG) { return S_OK; }
+HRESULT CD2DVideoRender::Control::Reserved1(LONG) {
+    return S_OK;
+}
 
-HRESULT CD2DVideoRender::Control::Reserved2() { return S_OK; }
+HRESULT CD2DVideoRender::Control::Reserved2() {
+    return S_OK;
+}
 
 HRESULT CD2DVideoRender::Control::SetCallback(ISampleGrabberCB* callback) {
     CritSecGuard guard(m_filter->m_callbackLock);
@@ -127,7 +150,8 @@ HRESULT CD2DVideoRender::Control::SetCallback(ISampleGrabberCB* callback) {
 }
 
 HRESULT CD2DVideoRender::Control::GetMediaType(AM_MEDIA_TYPE* type) {
-    if (!type) return E_POINTER;
+    if (!type)
+        return E_POINTER;
     CritSecGuard guard(m_filter->m_InterfaceLock);
     return CopyMediaType(type, &m_filter->m_mediaType);
 }

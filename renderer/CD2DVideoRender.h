@@ -50,9 +50,9 @@ private:
     };
 
     Control m_control{this};
-    std::atomic<HWND> m_hwnd{nullptr};     // null until SetVideoWindow
-    BITMAPINFOHEADER m_bmi = {};           // guarded by m_InterfaceLock; read while streaming
-    CMediaType m_mediaType;                // guarded by m_InterfaceLock: the connected type
-    CCritSec m_callbackLock;               // never held while the callback runs
+    std::atomic<HWND> m_hwnd{nullptr};       // null until SetVideoWindow
+    BITMAPINFOHEADER m_bmi = {};             // guarded by m_InterfaceLock; read while streaming
+    CMediaType m_mediaType;                  // guarded by m_InterfaceLock: the connected type
+    CCritSec m_callbackLock;                 // never held while the callback runs
     ComPointer<ISampleGrabberCB> m_callback; // guarded by m_callbackLock
 };

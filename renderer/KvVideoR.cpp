@@ -11,9 +11,13 @@ CFactoryTemplate g_Templates[] = {
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
-STDAPI DllRegisterServer() { return RegisterRendererFilter(true); }
+STDAPI DllRegisterServer() {
+    return RegisterRendererFilter(true);
+}
 
-STDAPI DllUnregisterServer() { return RegisterRendererFilter(false); }
+STDAPI DllUnregisterServer() {
+    return RegisterRendererFilter(false);
+}
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     return DllEntryPoint(instance, reason, reserved);

@@ -13,13 +13,15 @@ HRESULT GetModulePath(HMODULE module, std::wstring* path) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         DWORD length = GetModuleFileNameW(module, &buffer[0], static_cast<DWORD>(buffer.size()));
-        if (length == 0) return HRESULT_FROM_WIN32(GetLastError());
+        if (length == 0)
+            return HRESULT_FROM_WIN32(GetLastError());
         if (length < buffer.size()) {
             buffer.resize(length);
             *path = buffer;
             return S_OK;
         }
-        if (buffer.size() >= 32768) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        if (buffer.size() >= 32768)
+            return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -36,17 +38,19 @@ HRESULT CreateMapper(ComPointer<IFilterMapper2>* mapper) {
 HRESULT Register(const std::wstring& path) {
     HRESULT hr = AMovieSetupRegisterServer(CLSID_D2DVideoRender, kRendererFriendlyName, path.c_str(), L"Both",
                                            L"InprocServer32");
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     ComPointer<IFilterMapper2> mapper;
     hr = CreateMapper(&mapper);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     REGFILTER2 filter = {};
     filter.dwVersion = 1;
     filter.dwMerit = g_RendererSetupFilter.dwMerit;
     filter.cPins = g_RendererSetupFilter.nPins;
     filter.rgPins = g_RendererSetupFilter.lpPin;
-    return mapper->RegisterFilter(CLSID_D2DVideoRender, kRendererFriendlyName, nullptr,
-                                  &CLSID_LegacyAmFilterCategory, nullptr, &filter);
+    return mapper->RegisterFilter(CLSID_D2DVideoRender, kRendererFriendlyName, nullptr, &CLSID_LegacyAmFilterCategory,
+                                  nullptr, &filter);
 }
 
 HRESULT Unregister() {
@@ -58,8 +62,10 @@ HRESULT Unregister() {
         filterResult = mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, CLSID_D2DVideoRender);
     }
     HRESULT hr = AMovieSetupUnregisterServer(CLSID_D2DVideoRender);
-    if (FAILED(hr)) return hr;
-    if (FAILED(filterResult) && !IsNotRegistered(filterResult)) return filterResult;
+    if (FAILED(hr))
+        return hr;
+    if (FAILED(filterResult) && !IsNotRegistered(filterResult))
+        return filterResult;
     return S_OK;
 }
 
@@ -68,11 +74,13 @@ HRESULT Unregister() {
 HRESULT RegisterRendererFilter(bool registering) {
     std::wstring path;
     HRESULT hr = GetModulePath(g_hInst, &path);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
 
     HRESULT init = CoInitialize(nullptr);
     hr = registering ? Register(path) : Unregister();
     CoFreeUnusedLibraries();
-    if (SUCCEEDED(init)) CoUninitialize();
+    if (SUCCEEDED(init))
+        CoUninitialize();
     return hr;
 }

@@ -1,0 +1,213 @@
+// The renderer's state machine in a real graph: Pause completes on the first sample, samples
+// are presented by their time stamps, end of stream, flushing, Stop with a sample waiting,
+// long Run/Pause/Stop runs with samples in flight, and no filter outlives its graph.
+
+#include <gtest/gtest.h>
+
+#include <evcode.h>
+
+#include "platform/Unknown.h"
+#include "tests/renderer/RendererHarness.h"
+
+using RendererHarness::ComTest;
+using RendererHarness::Graph;
+using RendererHarness::MakeFrame;
+using TestSupport::FrameRecorder;
+using TestSupport::MakeVideoType;
+
+namespace {
+
+// Small frames keep hundreds of state changes quick.
+const LONG kWidth = 64;
+const LONG kHeight = 48;
+const long kFrameBytes = kWidth * kHeight * 4;
+const DWORD kWait = 10000;
+
+class RendererStateTest : public ComTest {
+protected:
+    void SetUp() override {
+        ComTest::SetUp();
+        ASSERT_EQ(S_OK,
+                  graph.Build({MakeVideoType(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, kWidth, kHeight, 32)}, kFrameBytes));
+        ASSERT_EQ(S_OK, graph.Connect());
+        recorder = new FrameRecorder;
+        ASSERT_EQ(S_OK, graph.rendererControl->SetCallback(recorder));
+    }
+    void TearDown() override {
+        graph.Release();
+        recorder = nullptr;
+        // Nothing of the plug-in or of the test source outlives the graph.
+        EXPECT_EQ(S_OK, RendererHarness::DllCanUnloadNow());
+        EXPECT_EQ(0, CBaseObject::ObjectsActive());
+        ComTest::TearDown();
+    }
+
+    // Whether the graph reports EC_COMPLETE within `milliseconds`. The event queue is read
+    // rather than WaitForCompletion, whose state may outlive a stop under some graphs.
+    bool Completed(DWORD milliseconds) {
+        ULONGLONG deadline = GetTickCount64() + milliseconds;
+        for (;;) {
+            ULONGLONG now = GetTickCount64();
+            long code = 0;
+            LONG_PTR first = 0, second = 0;
+            long wait = now < deadline ? static_cast<long>(deadline - now) : 0;
+            if (graph.events->GetEvent(&code, &first, &second, wait) != S_OK)
+                return false;
+            graph.events->FreeEventParams(code, first, second);
+            if (code == EC_COMPLETE)
+                return true;
+        }
+    }
+
+    // Takes every queued graph event.
+    void DrainEvents() {
+        long code = 0;
+        LONG_PTR first = 0, second = 0;
+        while (graph.events->GetEvent(&code, &first, &second, 0) == S_OK) {
+            graph.events->FreeEventParams(code, first, second);
+        }
+    }
+
+    Graph graph;
+    ComPointer<FrameRecorder> recorder;
+};
+
+} // namespace
+
+TEST_F(RendererStateTest, PauseCompletesOnTheFirstSampleWhichWaitsForRun) {
+    graph.control->Pause();
+    EXPECT_EQ(VFW_S_STATE_INTERMEDIATE, graph.WaitForState(State_Paused, 0));
+
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1));
+    EXPECT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
+    Sleep(50);
+    EXPECT_EQ(0u, recorder->Count()) << "a paused renderer presents nothing";
+
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(recorder->WaitForFrames(1, kWait));
+    EXPECT_TRUE(recorder->LastFrame() == MakeFrame(kWidth, kHeight, 1));
+    EXPECT_EQ(S_OK, graph.WaitForState(State_Running, kWait));
+}
+
+TEST_F(RendererStateTest, StampedSampleWaitsForItsPresentationTime) {
+    const REFERENCE_TIME at = 4000000; // 400 ms of stream time
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1), 0, 100000, true);
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 2), at, at + 100000, true);
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ULONGLONG started = GetTickCount64();
+    ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
+    auto frames = recorder->Frames();
+    // The stream starts no earlier than Run was called; allow for the tick's granularity.
+    EXPECT_GE(frames[1].tick - started + 20, 400u);
+    EXPECT_TRUE(recorder->LastFrame() == MakeFrame(kWidth, kHeight, 2));
+}
+
+TEST_F(RendererStateTest, EndOfStreamCompletesOnlyAfterTheLastFrameAndOnlyWhileRunning) {
+    graph.control->Pause();
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1));
+    graph.source->QueueEndOfStream();
+    ASSERT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
+    EXPECT_FALSE(Completed(100)) << "paused, the frame and the end of stream wait for Run";
+
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    EXPECT_TRUE(Completed(kWait));
+    EXPECT_EQ(1u, recorder->Count());
+
+    // A new run starts a new stream.
+    graph.control->Stop();
+    DrainEvents();
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 2));
+    ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
+    EXPECT_FALSE(Completed(100));
+    graph.source->QueueEndOfStream();
+    EXPECT_TRUE(Completed(kWait));
+}
+
+TEST_F(RendererStateTest, EndOfStreamAloneCompletesPause) {
+    graph.control->Pause();
+    graph.source->QueueEndOfStream();
+    EXPECT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    EXPECT_TRUE(Completed(kWait));
+    EXPECT_EQ(0u, recorder->Count());
+}
+
+TEST_F(RendererStateTest, FlushWithdrawsTheWaitingSampleAndPauseWaitsForANewOne) {
+    graph.control->Pause();
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1));
+    ASSERT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
+
+    ASSERT_EQ(S_OK, graph.source->Flush());
+    ASSERT_TRUE(graph.source->WaitUntilDrained(kWait)) << "the streaming thread is still held";
+    EXPECT_EQ(VFW_S_STATE_INTERMEDIATE, graph.WaitForState(State_Paused, 0));
+
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 2));
+    EXPECT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(recorder->WaitForFrames(1, kWait));
+    Sleep(50);
+    EXPECT_EQ(1u, recorder->Count());
+    EXPECT_TRUE(recorder->LastFrame() == MakeFrame(kWidth, kHeight, 2)) << "the flushed frame was presented";
+}
+
+TEST_F(RendererStateTest, FlushWhileRunningDropsAFrameWaitingForItsTime) {
+    // The graph runs once the renderer has completed its pause with a first frame.
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_EQ(S_OK, graph.WaitForState(State_Running, kWait));
+    ASSERT_TRUE(recorder->WaitForFrames(1, kWait));
+    const REFERENCE_TIME farAway = 600000000; // one minute of stream time
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 2), farAway, farAway + 100000, true);
+    Sleep(100);
+    ASSERT_EQ(S_OK, graph.source->Flush());
+    ASSERT_TRUE(graph.source->WaitUntilDrained(kWait)) << "the streaming thread is still held";
+    EXPECT_EQ(1u, recorder->Count());
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 3));
+    ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
+    EXPECT_TRUE(recorder->LastFrame() == MakeFrame(kWidth, kHeight, 3));
+}
+
+TEST_F(RendererStateTest, StopReleasesAStreamingThreadThatWaitsWithASample) {
+    graph.control->Pause();
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1));
+    ASSERT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
+    // The test source joins its streaming thread in Stop, bounded, and fails the test if the
+    // renderer kept it.
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+    EXPECT_EQ(S_OK, graph.WaitForState(State_Stopped, kWait));
+    EXPECT_TRUE(graph.source->WaitUntilDrained(kWait));
+    EXPECT_EQ(0u, recorder->Count());
+}
+
+TEST_F(RendererStateTest, StopWaitsForACallbackInProgressAndNoneFollows) {
+    recorder->SetDelay(40);
+    graph.source->SetRepeatFrame(MakeFrame(kWidth, kHeight, 3));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
+    EXPECT_FALSE(recorder->InsideCallback()) << "Stop returned while the callback still ran";
+    size_t atStop = recorder->Count();
+    Sleep(150);
+    EXPECT_EQ(atStop, recorder->Count()) << "a frame reached the callback after Stop";
+}
+
+TEST_F(RendererStateTest, HundredsOfStateChangesWithSamplesInFlight) {
+    graph.source->SetRepeatFrame(MakeFrame(kWidth, kHeight, 9));
+    const FILTER_STATE sequence[] = {State_Running, State_Paused,  State_Running, State_Stopped,
+                                     State_Paused,  State_Stopped, State_Running, State_Stopped};
+    const int cycles = 300;
+    for (int i = 0; i < cycles; ++i) {
+        FILTER_STATE wanted = sequence[i % ARRAYSIZE(sequence)];
+        HRESULT hr = wanted == State_Running  ? graph.control->Run()
+                     : wanted == State_Paused ? graph.control->Pause()
+                                              : graph.control->Stop();
+        ASSERT_TRUE(SUCCEEDED(hr)) << "change " << i << " hr=0x" << std::hex << hr;
+        ASSERT_EQ(S_OK, graph.WaitForState(wanted, kWait)) << "change " << i << " did not complete";
+    }
+    graph.control->Stop();
+    EXPECT_GT(recorder->Count(), 0u);
+    for (const auto& frame : recorder->Frames()) {
+        ASSERT_EQ(kFrameBytes, frame.length);
+    }
+}
