@@ -42,6 +42,10 @@ bool Begins(const JpegDecoderState* st, const char* tag, int tagLength) {
 }
 
 int ParseSof(JpegDecoderState* st, int marker) {
+    // One frame per image: a second frame header would change the geometry the buffers and the
+    // caller's output size were made for.
+    if (st->frameMode != JPEG_MODE_NONE)
+        return JPEG_ERR_BAD_FRAME;
     int remaining = 0;
     int rc = ReadSegmentLength(st, &remaining);
     if (rc < 0)
@@ -328,7 +332,8 @@ int ParseSos(JpegDecoderState* st) {
 // tables for every component and Huffman tables for every scan component (the standard ones
 // for identifiers 0 and 1 when the stream defined none).
 int PrepareScan(JpegDecoderState* st) {
-    if (st->frameMode != JPEG_MODE_SEQUENTIAL)
+    const bool progressive = st->frameMode == JPEG_MODE_PROGRESSIVE;
+    if (st->frameMode != JPEG_MODE_SEQUENTIAL && !progressive)
         return JPEG_ERR_UNSUPPORTED;
     if (st->sampling == JPEG_SS_OTHER)
         return JPEG_ERR_UNSUPPORTED;
@@ -337,18 +342,21 @@ int PrepareScan(JpegDecoderState* st) {
     }
     if (st->componentCount != 1 && st->componentCount != 3)
         return JPEG_ERR_UNSUPPORTED;
-    for (int i = 0; i < st->componentCount; ++i) {
-        const JpegComponent& c = st->components[i];
-        if (!st->quant[c.tq].valid)
+    // A progressive DC scan needs DC tables only (none when it refines), an AC scan AC tables only.
+    const bool needDc = !progressive || (st->ss == 0 && st->ah == 0);
+    const bool needAc = !progressive || st->ss != 0;
+    for (int i = 0; i < st->scanCount; ++i) {
+        const JpegComponent& c = st->components[st->scanOrder[i]];
+        if (!progressive && !st->quant[c.tq].valid)
             return JPEG_ERR_BAD_QUANT_REF;
         JpegHuffmanTable* dc = &st->dcTables[c.td];
         JpegHuffmanTable* ac = &st->acTables[c.ta];
-        if (!dc->valid) {
+        if (needDc && !dc->valid) {
             int rc = JpegInstallStandardTable(dc, 0, c.td);
             if (rc < 0)
                 return rc;
         }
-        if (!ac->valid) {
+        if (needAc && !ac->valid) {
             int rc = JpegInstallStandardTable(ac, 1, c.ta);
             if (rc < 0)
                 return rc;
@@ -363,8 +371,12 @@ int JpegParseStream(JpegDecoderState* st, ParseMode mode) {
         st->pendingMarker = 0;
         if (marker == 0)
             marker = JpegFindNextMarker(st);
-        if (marker < 0)
+        if (marker < 0) {
+            // A progressive frame cut short shows what its scans so far gave.
+            if (mode == kDecodeMode && st->scansDecoded > 0)
+                return JpegOutputProgressive(st);
             return marker;
+        }
         int rc = JPEG_OK;
         switch (marker) {
         case 0xC0:
@@ -390,6 +402,8 @@ int JpegParseStream(JpegDecoderState* st, ParseMode mode) {
         case 0x01: // TEM: no segment
             break;
         case 0xD9:
+            if (mode == kDecodeMode && st->scansDecoded > 0)
+                return JpegOutputProgressive(st);
             return JPEG_OK;
         case 0xDA: {
             std::size_t start = st->position - 2;
@@ -403,8 +417,11 @@ int JpegParseStream(JpegDecoderState* st, ParseMode mode) {
             rc = PrepareScan(st);
             if (rc < 0)
                 return rc;
-            // Only the first scan is decoded.
-            return JpegDecodeScanBaseline(st);
+            // A sequential frame has one scan; a progressive one goes on to the next marker.
+            if (st->frameMode == JPEG_MODE_SEQUENTIAL)
+                return JpegDecodeScanBaseline(st);
+            rc = JpegDecodeScanProgressive(st);
+            break;
         }
         case 0xDB:
             rc = ParseDqt(st);
@@ -541,7 +558,9 @@ void JpegStateFree(JpegDecoderState* st) {
         JpegComponent& c = st->components[i];
         std::free(c.planeMem);
         std::free(c.rowMem);
+        std::free(c.coefImage);
         c.planeMem = c.plane = c.rowMem = nullptr;
+        c.coefImage = nullptr;
     }
     std::free(st->coefMem);
     st->coefMem = st->coef = nullptr;

@@ -4,9 +4,11 @@
 // call; the decoder allocates its working buffers inside the record and frees them before it
 // returns.
 //
-// Decoded: 8-bit sequential Huffman frames (baseline and extended) with one interleaved scan, of
-// 1 or 3 components, sampled 4:4:4, 4:2:2 (luma 2 x 1) or 4:2:0 (luma 2 x 2), with or without
-// restart intervals. A frame without Huffman tables uses the standard tables of ITU-T T.81 K.3.
+// Decoded: 8-bit Huffman frames, sequential (baseline and extended, one interleaved scan) or
+// progressive (all scans), of 1 or 3 components (grey, YCbCr, or RGB after an Adobe segment),
+// sampled 4:4:4, 4:2:2 (luma 2 x 1) or 4:2:0 (luma 2 x 2), with or without restart intervals.
+// A frame without Huffman tables uses the standard tables of ITU-T T.81 K.3. Success means that
+// every pixel of the image was written; damaged entropy data is concealed, not fatal.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,9 +67,12 @@ struct JpegComponent {
     int trueWidth;   // samples of the image width in this component
     int trueHeight;  // rows of the image height in this component
     std::ptrdiff_t planeStride;
-    BYTE* planeMem; // owned: the component plane of one MCU row with its margins
-    BYTE* plane;    // first sample of row 0 inside planeMem
-    BYTE* rowMem;   // owned: saved rows carried across MCU rows (4:2:0 context)
+    BYTE* planeMem;     // owned: the component plane of one MCU row with its margins
+    BYTE* plane;        // first sample of row 0 inside planeMem
+    BYTE* rowMem;       // owned: saved rows carried across MCU rows (4:2:0 context)
+    int16_t* coefImage; // owned: progressive frames: the whole component's coefficients
+    int blocksAcross;   // blocks per row of coefImage (MCU-padded)
+    int blocksDown;
 };
 
 struct JpegQuantTable {
@@ -129,6 +134,8 @@ struct JpegDecoderState {
     int lastScanComponent;
     int scanCount;
     int scanOrder[4]; // frame component index of each scan component
+    int eobRun;       // progressive AC scans: blocks left in the current end-of-band run
+    int scansDecoded;
 
     JpegComponent components[4];
     JpegQuantTable quant[4];

@@ -182,37 +182,42 @@ void UpsampleH2FromSumsSse2(const int16_t* cs, int width, uint8_t* out) {
     }
 }
 
-// Four pixels B, G, R, 0 in 32-bit lanes to 12 packed bytes (the top four bytes zero).
-inline __m128i Pack4(__m128i x) {
+// Four pixels B, G, R, 0 in 32-bit lanes: each 64-bit lane's two pixels packed into its low six
+// bytes and stored six bytes apart. Each store writes two bytes too many, which the next store
+// (or, after the last one, the next pixel of the row) overwrites.
+inline void Store4(__m128i x, uint8_t* out) {
     const __m128i lowMask = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
     const __m128i highMask =
         _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF, static_cast<int>(0xFF000000u));
     __m128i t = _mm_or_si128(_mm_and_si128(x, lowMask), _mm_and_si128(_mm_srli_epi64(x, 8), highMask));
-    return _mm_or_si128(_mm_move_epi64(t), _mm_srli_si128(_mm_unpackhi_epi64(_mm_setzero_si128(), t), 2));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), t);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm_unpackhi_epi64(t, t));
 }
 
-// Colour terms of eight pixels: cb, cr as 16-bit lanes already centred on 0.
+// Colour terms of eight pixels: cb, cr as 16-bit lanes already centred on 0. A single product
+// rounded as (p + 32768) >> 16 equals (((2x * k) >> 16) + 1) >> 1, which one high multiply gives.
 inline void ColourTerms(__m128i cb, __m128i cr, __m128i& tr, __m128i& tg, __m128i& tb) {
-    const __m128i kr = _mm_set1_epi32(26345 << 16);
+    const __m128i kr = _mm_set1_epi16(26345);
+    const __m128i kb = _mm_set1_epi16(-14942);
     const __m128i kg = _mm_set1_epi32(static_cast<int>((18734u << 16) | (static_cast<uint32_t>(-22554) & 0xFFFF)));
-    const __m128i kb = _mm_set1_epi32(static_cast<uint32_t>(-14942) & 0xFFFF);
     const __m128i half = _mm_set1_epi32(32768);
+    const __m128i one = _mm_set1_epi16(1);
+    __m128i r = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(_mm_add_epi16(cr, cr), kr), one), 1);
+    __m128i b = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(_mm_add_epi16(cb, cb), kb), one), 1);
     __m128i pl = _mm_unpacklo_epi16(cb, cr), ph = _mm_unpackhi_epi16(cb, cr);
-    auto term = [&](const __m128i& k) {
-        __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pl, k), half), 16);
-        __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(ph, k), half), 16);
-        return _mm_packs_epi32(lo, hi);
-    };
-    tr = _mm_add_epi16(cr, term(kr));
-    tg = _mm_sub_epi16(term(kg), cr);
-    tb = _mm_add_epi16(_mm_add_epi16(cb, cb), term(kb));
+    __m128i gl = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pl, kg), half), 16);
+    __m128i gh = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(ph, kg), half), 16);
+    tr = _mm_add_epi16(cr, r);
+    tg = _mm_sub_epi16(_mm_packs_epi32(gl, gh), cr);
+    tb = _mm_add_epi16(_mm_add_epi16(cb, cb), b);
 }
 
 void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int width) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
     int i = 0;
-    for (; i + 16 <= width; i += 16) {
+    // A pixel must follow the sixteen so that the last store's extra bytes stay inside the row.
+    for (; i + 16 < width; i += 16) {
         __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
         __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i));
         __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + i));
@@ -228,14 +233,11 @@ void YccToBgrSse2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_
 
         __m128i bgl = _mm_unpacklo_epi8(b, g), bgh = _mm_unpackhi_epi8(b, g);
         __m128i r0l = _mm_unpacklo_epi8(r, zero), r0h = _mm_unpackhi_epi8(r, zero);
-        __m128i p0 = Pack4(_mm_unpacklo_epi16(bgl, r0l));
-        __m128i p1 = Pack4(_mm_unpackhi_epi16(bgl, r0l));
-        __m128i p2 = Pack4(_mm_unpacklo_epi16(bgh, r0h));
-        __m128i p3 = Pack4(_mm_unpackhi_epi16(bgh, r0h));
-        __m128i* o = reinterpret_cast<__m128i*>(out + 3 * i);
-        _mm_storeu_si128(o, _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
-        _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
-        _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+        uint8_t* o = out + 3 * i;
+        Store4(_mm_unpacklo_epi16(bgl, r0l), o);
+        Store4(_mm_unpackhi_epi16(bgl, r0l), o + 12);
+        Store4(_mm_unpacklo_epi16(bgh, r0h), o + 24);
+        Store4(_mm_unpackhi_epi16(bgh, r0h), o + 36);
     }
     for (; i < width; ++i)
         JpegYccPixel(y[i], cb[i], cr[i], out + 3 * i);

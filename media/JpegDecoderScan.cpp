@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-const uint8_t kJpegNatural[64 + 16] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
-                                       40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
-                                       29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
-                                       47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+const uint8_t kJpegNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 namespace {
 
@@ -20,65 +20,11 @@ inline int16_t Saturate16(int v) {
     return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
 
-inline int Extend(int v, int s) {
-    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
-}
-
-// Fills the bit buffer to at least 57 bits. Stops in front of a marker or at the end of the
-// data and pads with zero bits from there, counting them, so that a block that needed them is
-// known to be damaged.
-inline void Refill(JpegBitState& b) {
-    if (b.end - b.pos >= 8) {
-        uint64_t w;
-        std::memcpy(&w, b.pos, 8);
-        w = __builtin_bswap64(w);
-        uint64_t x = ~w; // a 0xFF byte of w is a zero byte of x
-        if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) {
-            // Bits below the new bytes hold the top of the next byte, which the next fill
-            // puts in the same place.
-            b.acc |= w >> b.bits;
-            int n = (64 - b.bits) >> 3;
-            b.pos += n;
-            b.bits += n * 8;
-            return;
-        }
-    }
-    while (b.bits <= 56) {
-        unsigned c = 0;
-        if (b.pos < b.end && (*b.pos != 0xFF || (b.end - b.pos >= 2 && b.pos[1] == 0x00))) {
-            c = *b.pos;
-            b.pos += (c == 0xFF) ? 2 : 1;
-        } else {
-            b.padBits += 8;
-        }
-        b.acc |= static_cast<uint64_t>(c) << (56 - b.bits);
-        b.bits += 8;
-    }
-}
-
-// One Huffman symbol; -1 for a code the table does not have. Needs 16 bits in the buffer.
-inline int DecodeSymbol(const JpegHuffmanSpec* spec, uint64_t& acc, int& bits) {
-    unsigned e = spec->look[acc >> (64 - kJpegLookBits)];
-    if (e != 0) {
-        int len = static_cast<int>(e >> 8);
-        acc <<= len;
-        bits -= len;
-        return static_cast<int>(e & 0xFF);
-    }
-    uint32_t code16 = static_cast<uint32_t>(acc >> 48);
-    for (int len = kJpegLookBits + 1; len <= 16; ++len) {
-        int32_t code = static_cast<int32_t>(code16 >> (16 - len));
-        if (code <= spec->maxCode[len]) {
-            acc <<= len;
-            bits -= len;
-            return spec->values[(code + spec->valueOffset[len]) & 0xFF];
-        }
-    }
-    return -1;
-}
-
 // Decodes one block's coefficients (dequantised, natural order) into blk. False when the
 // entropy data is damaged; blk then holds what was decoded before the damage.
+// SmallQuant: every factor is at most 64, so a value from the lookahead table (at most 9
+// magnitude bits) times its factor fits 16 bits without saturation.
+template <bool SmallQuant>
 bool DecodeBlock(JpegBitState& bs, const JpegHuffmanSpec* dc, const JpegHuffmanSpec* ac, int& pred, const int32_t* q,
                  int16_t* blk) {
     std::memset(blk, 0, 64 * sizeof(int16_t));
@@ -89,18 +35,18 @@ bool DecodeBlock(JpegBitState& bs, const JpegHuffmanSpec* dc, const JpegHuffmanS
     if (bits < 32) {                                                                                                   \
         bs.acc = acc;                                                                                                  \
         bs.bits = bits;                                                                                                \
-        Refill(bs);                                                                                                    \
+        JpegRefill(bs);                                                                                                \
         acc = bs.acc;                                                                                                  \
         bits = bs.bits;                                                                                                \
     }
     JPEG_FILL();
-    int s = DecodeSymbol(dc, acc, bits);
+    int s = JpegDecodeSymbol(dc, acc, bits);
     if (s < 0 || s > 11) {
         ok = false;
     } else {
         int diff = 0;
         if (s != 0) {
-            diff = Extend(static_cast<int>(acc >> (64 - s)), s);
+            diff = JpegExtend(static_cast<int>(acc >> (64 - s)), s);
             acc <<= s;
             bits -= s;
         }
@@ -119,11 +65,12 @@ bool DecodeBlock(JpegBitState& bs, const JpegHuffmanSpec* dc, const JpegHuffmanS
                 int len = f & 15;
                 acc <<= len;
                 bits -= len;
-                blk[kJpegNatural[k]] = Saturate16((f >> 8) * q[k]);
+                int value = (f >> 8) * q[k];
+                blk[kJpegNatural[k]] = SmallQuant ? static_cast<int16_t>(value) : Saturate16(value);
                 ++k;
                 continue;
             }
-            int rs = DecodeSymbol(ac, acc, bits);
+            int rs = JpegDecodeSymbol(ac, acc, bits);
             if (rs < 0) {
                 ok = false;
                 break;
@@ -141,7 +88,7 @@ bool DecodeBlock(JpegBitState& bs, const JpegHuffmanSpec* dc, const JpegHuffmanS
                 ok = false;
                 break;
             }
-            int v = Extend(static_cast<int>(acc >> (64 - s)), s);
+            int v = JpegExtend(static_cast<int>(acc >> (64 - s)), s);
             acc <<= s;
             bits -= s;
             blk[kJpegNatural[k]] = Saturate16(v * q[k]);
@@ -157,7 +104,9 @@ bool DecodeBlock(JpegBitState& bs, const JpegHuffmanSpec* dc, const JpegHuffmanS
     return ok;
 }
 
-void ResetBits(JpegDecoderState* st) {
+} // namespace
+
+void JpegResetBits(JpegDecoderState* st) {
     JpegBitState& b = st->bitState;
     b.acc = 0;
     b.bits = 0;
@@ -167,11 +116,12 @@ void ResetBits(JpegDecoderState* st) {
 // Restart boundary: drops the rest of the interval's bits, finds the next marker and, when it
 // is an RST marker, resumes decoding after it with reset predictors. Any other marker (or the end
 // of the data) leaves the rest of the frame undecoded.
-void ProcessRestart(JpegDecoderState* st) {
+void JpegProcessRestart(JpegDecoderState* st) {
     JpegBitState& b = st->bitState;
-    ResetBits(st);
+    JpegResetBits(st);
     for (int c = 0; c < st->componentCount; ++c)
         st->components[c].dcPred = 0;
+    st->eobRun = 0;
     st->position = static_cast<std::size_t>(b.pos - st->data);
     std::size_t start = st->position;
     int marker = JpegFindNextMarker(st);
@@ -184,6 +134,8 @@ void ProcessRestart(JpegDecoderState* st) {
     }
     b.pos = st->data + st->position;
 }
+
+namespace {
 
 void ConvertRow(const JpegDecoderState* st, const JpegKernels& k, const BYTE* c0, const BYTE* c1, const BYTE* c2,
                 BYTE* out) {
@@ -206,14 +158,9 @@ void ConvertRow(const JpegDecoderState* st, const JpegKernels& k, const BYTE* c0
     }
 }
 
-struct WorkRows {
-    BYTE* up[2];      // upsampled chroma rows
-    int16_t* sums[2]; // column sums of 4:2:0 (index -1 valid)
-};
-
 // Writes the image rows of MCU row `mcuRow`; 4:2:0 holds back the last row of an MCU row until
 // the next MCU row has given the chroma row below it.
-void EmitRows(JpegDecoderState* st, const JpegKernels& k, int mcuRow, WorkRows& w, bool& deferred) {
+void EmitRows(JpegDecoderState* st, const JpegKernels& k, int mcuRow, JpegWorkRows& w, bool& deferred) {
     const int y0 = mcuRow * st->mcuHeight;
     const int rows = st->rowsInMcuRow;
     const JpegComponent* c = st->components;
@@ -279,7 +226,9 @@ void EmitRows(JpegDecoderState* st, const JpegKernels& k, int mcuRow, WorkRows& 
     }
 }
 
-int AllocateBuffers(JpegDecoderState* st) {
+} // namespace
+
+int JpegAllocateBuffers(JpegDecoderState* st) {
     const int n = st->componentCount;
     std::size_t coefCount = static_cast<std::size_t>(st->blocksPerMcu) * st->mcusAcross * 64;
     st->coefMem = static_cast<int16_t*>(std::calloc(coefCount + 8, sizeof(int16_t)));
@@ -312,13 +261,61 @@ int AllocateBuffers(JpegDecoderState* st) {
     return JPEG_OK;
 }
 
-} // namespace
+const JpegKernels& JpegKernelsFor(const JpegDecoderState* st) {
+    return st->cpuPath == JPEG_PATH_GENERIC ? JpegGenericKernels() : JpegFastKernels();
+}
+
+void JpegSetupWorkRows(JpegDecoderState* st, JpegWorkRows& work) {
+    work = JpegWorkRows{};
+    if (!st->workMem)
+        return;
+    int maxChromaWidth = 0;
+    for (int i = 1; i < st->componentCount; ++i) {
+        if (st->components[i].planeWidth > maxChromaWidth)
+            maxChromaWidth = st->components[i].planeWidth;
+    }
+    std::size_t upBytes = 2 * static_cast<std::size_t>(maxChromaWidth) + 128;
+    std::size_t sumCount = static_cast<std::size_t>(maxChromaWidth) + 64;
+    work.up[0] = st->workMem;
+    work.up[1] = st->workMem + upBytes;
+    int16_t* sums = reinterpret_cast<int16_t*>((reinterpret_cast<std::uintptr_t>(st->workMem + 2 * upBytes) + 15) &
+                                               ~std::uintptr_t{15});
+    work.sums[0] = sums + 16;
+    work.sums[1] = sums + sumCount + 16;
+}
+
+void JpegBeginMcuRow(JpegDecoderState* st, int row, bool deferred) {
+    st->rowsInMcuRow = st->height - row * st->mcuHeight;
+    if (st->rowsInMcuRow > st->mcuHeight)
+        st->rowsInMcuRow = st->mcuHeight;
+    if (deferred) {
+        // Keep what the held-back image row needs before this MCU row overwrites it.
+        JpegComponent* c = st->components;
+        std::memcpy(c[0].rowMem + kPlaneMargin, c[0].plane + 15 * c[0].planeStride, c[0].planeWidth);
+        for (int i = 1; i < 3; ++i) {
+            std::memcpy(c[i].rowMem, c[i].planeMem + 7 * c[i].planeStride, c[i].planeStride);
+        }
+    }
+}
+
+void JpegFinishMcuRow(JpegDecoderState* st, const JpegKernels& k, int row, JpegWorkRows& work, bool& deferred) {
+    // Edge samples for the upsampling filters.
+    for (int i = 1; i < st->componentCount && st->sampling != JPEG_SS_444; ++i) {
+        JpegComponent& c = st->components[i];
+        for (int r = 0; r < c.v * 8; ++r) {
+            BYTE* p = c.plane + r * c.planeStride;
+            p[-1] = p[0];
+            p[c.trueWidth] = p[c.trueWidth - 1];
+        }
+    }
+    EmitRows(st, k, row, work, deferred);
+}
 
 int JpegDecodeScanBaseline(JpegDecoderState* st) {
-    int rc = AllocateBuffers(st);
+    int rc = JpegAllocateBuffers(st);
     if (rc != JPEG_OK)
         return rc;
-    const JpegKernels& k = st->cpuPath == JPEG_PATH_GENERIC ? JpegGenericKernels() : JpegFastKernels();
+    const JpegKernels& k = JpegKernelsFor(st);
     const int n = st->componentCount;
 
     // Blocks of one MCU, in scan order.
@@ -339,56 +336,37 @@ int JpegDecodeScanBaseline(JpegDecoderState* st) {
     const JpegHuffmanSpec* dcSpec[4];
     const JpegHuffmanSpec* acSpec[4];
     const int32_t* quant[4];
+    bool smallQuant[4];
     for (int i = 0; i < n; ++i) {
         JpegComponent& c = st->components[i];
         c.dcPred = 0;
         dcSpec[i] = st->dcTables[c.td].spec;
         acSpec[i] = st->acTables[c.ta].spec;
         quant[i] = st->quant[c.tq].inverse;
+        smallQuant[i] = true;
+        for (int j = 0; j < 64; ++j)
+            smallQuant[i] = smallQuant[i] && quant[i][j] <= 64;
     }
 
-    WorkRows work = {};
-    if (st->workMem) {
-        int maxChromaWidth = 0;
-        for (int i = 1; i < n; ++i)
-            maxChromaWidth =
-                st->components[i].planeWidth > maxChromaWidth ? st->components[i].planeWidth : maxChromaWidth;
-        std::size_t upBytes = 2 * static_cast<std::size_t>(maxChromaWidth) + 128;
-        std::size_t sumCount = static_cast<std::size_t>(maxChromaWidth) + 64;
-        work.up[0] = st->workMem;
-        work.up[1] = st->workMem + upBytes;
-        int16_t* sums = reinterpret_cast<int16_t*>((reinterpret_cast<std::uintptr_t>(st->workMem + 2 * upBytes) + 15) &
-                                                   ~std::uintptr_t{15});
-        work.sums[0] = sums + 16;
-        work.sums[1] = sums + sumCount + 16;
-    }
+    JpegWorkRows work;
+    JpegSetupWorkRows(st, work);
 
     JpegBitState& bs = st->bitState;
     bs.pos = st->data + st->position;
     bs.end = st->data + st->length;
     bs.broken = 0;
-    ResetBits(st);
+    JpegResetBits(st);
     st->restartCountdown = st->restartInterval;
     st->expectedRestart = 0;
 
     bool deferred = false;
     const bool chroma420 = st->sampling == JPEG_SS_420 && n > 1;
     for (int row = 0; row < st->mcusDown; ++row) {
-        st->rowsInMcuRow = st->height - row * st->mcuHeight;
-        if (st->rowsInMcuRow > st->mcuHeight)
-            st->rowsInMcuRow = st->mcuHeight;
-        if (chroma420 && deferred) {
-            // Keep what the held-back image row needs before this MCU row overwrites it.
-            JpegComponent* c = st->components;
-            std::memcpy(c[0].rowMem + kPlaneMargin, c[0].plane + 15 * c[0].planeStride, c[0].planeWidth);
-            for (int i = 1; i < 3; ++i) {
-                std::memcpy(c[i].rowMem, c[i].planeMem + 7 * c[i].planeStride, c[i].planeStride);
-            }
-        }
+        JpegBeginMcuRow(st, row, chroma420 && deferred);
         for (int mx = 0; mx < st->mcusAcross; ++mx) {
             if (st->restartInterval != 0) {
                 if (st->restartCountdown == 0) {
-                    ProcessRestart(st);
+                    JpegProcessRestart(st);
                     st->restartCountdown = st->restartInterval;
                 }
                 --st->restartCountdown;
@@ -397,7 +375,11 @@ int JpegDecodeScanBaseline(JpegDecoderState* st) {
             if (!bs.broken) {
                 for (int b = 0; b < blocks; ++b) {
                     int ci = st->blockComponent[b];
-                    if (!DecodeBlock(bs, dcSpec[ci], acSpec[ci], st->components[ci].dcPred, quant[ci], mcu + b * 64)) {
+                    int16_t* blk = mcu + b * 64;
+                    int& pred = st->components[ci].dcPred;
+                    bool ok = smallQuant[ci] ? DecodeBlock<true>(bs, dcSpec[ci], acSpec[ci], pred, quant[ci], blk)
+                                             : DecodeBlock<false>(bs, dcSpec[ci], acSpec[ci], pred, quant[ci], blk);
+                    if (!ok) {
                         // The rest of this interval keeps the coefficients already in the buffer.
                         bs.broken = 1;
                         break;
@@ -411,16 +393,7 @@ int JpegDecodeScanBaseline(JpegDecoderState* st) {
                 k.idct(mcu + b * 64, dst, c.planeStride);
             }
         }
-        // Edge samples for the upsampling filters.
-        for (int i = 1; i < n && st->sampling != JPEG_SS_444; ++i) {
-            JpegComponent& c = st->components[i];
-            for (int r = 0; r < c.v * 8; ++r) {
-                BYTE* p = c.plane + r * c.planeStride;
-                p[-1] = p[0];
-                p[c.trueWidth] = p[c.trueWidth - 1];
-            }
-        }
-        EmitRows(st, k, row, work, deferred);
+        JpegFinishMcuRow(st, k, row, work, deferred);
     }
     return JPEG_OK;
 }
@@ -455,7 +428,7 @@ int JpegBuildHuffmanTable(JpegHuffmanTable* table, int isAc) {
                     int run = sym >> 4, size = sym & 15;
                     if (isAc && size != 0 && len + size <= kJpegLookBits) {
                         int bitsValue = (slot >> (kJpegLookBits - len - size)) & ((1 << size) - 1);
-                        int value = Extend(bitsValue, size);
+                        int value = JpegExtend(bitsValue, size);
                         spec->acFast[slot] = value * 256 + (run << 4) + (len + size);
                     }
                 }

@@ -68,23 +68,30 @@ TEST(JpegDecoderReference, MatchesLibjpegAcrossSamplingSizesQualitiesAndRestarts
     struct Case {
         Sampling sampling;
         int width, height, quality, restart;
+        bool progressive;
     } cases[] = {
-        {Sampling::S444, 64, 48, 85, 0},    {Sampling::S422, 64, 48, 85, 0},   {Sampling::S420, 64, 48, 85, 0},
-        {Sampling::Grey, 64, 48, 85, 0},    {Sampling::S444, 642, 482, 75, 0}, {Sampling::S422, 642, 482, 85, 0},
-        {Sampling::S420, 642, 482, 95, 0},  {Sampling::Grey, 642, 482, 50, 0}, {Sampling::S420, 1, 1, 85, 0},
-        {Sampling::S422, 17, 3, 100, 1},    {Sampling::S420, 33, 17, 10, 2},   {Sampling::S420, 642, 482, 85, 4},
-        {Sampling::S422, 1280, 720, 85, 4}, {Sampling::S444, 99, 101, 30, 3},  {Sampling::Grey, 31, 33, 85, 5},
+        {Sampling::S444, 64, 48, 85, 0, false},    {Sampling::S422, 64, 48, 85, 0, false},
+        {Sampling::S420, 64, 48, 85, 0, false},    {Sampling::Grey, 64, 48, 85, 0, false},
+        {Sampling::S444, 642, 482, 75, 0, false},  {Sampling::S422, 642, 482, 85, 0, false},
+        {Sampling::S420, 642, 482, 95, 0, false},  {Sampling::Grey, 642, 482, 50, 0, false},
+        {Sampling::S420, 1, 1, 85, 0, false},      {Sampling::S422, 17, 3, 100, 1, false},
+        {Sampling::S420, 33, 17, 10, 2, false},    {Sampling::S420, 642, 482, 85, 4, false},
+        {Sampling::S422, 1280, 720, 85, 4, false}, {Sampling::S444, 99, 101, 30, 3, false},
+        {Sampling::Grey, 31, 33, 85, 5, false},    {Sampling::S420, 642, 482, 85, 0, true},
+        {Sampling::S422, 99, 101, 95, 0, true},    {Sampling::S444, 64, 48, 20, 0, true},
+        {Sampling::Grey, 31, 33, 85, 0, true},     {Sampling::S420, 130, 66, 85, 3, true},
     };
     for (const Case& c : cases) {
         std::string label = std::string(Name(c.sampling)) + " " + std::to_string(c.width) + "x" +
                             std::to_string(c.height) + " q" + std::to_string(c.quality) + " restart " +
-                            std::to_string(c.restart);
+                            std::to_string(c.restart) + (c.progressive ? " progressive" : "");
         SCOPED_TRACE(label);
         std::vector<uint8_t> picture = MakePicture(c.width, c.height, c.width * 31 + c.quality);
         EncodeOptions options;
         options.sampling = c.sampling;
         options.quality = c.quality;
         options.restartInterval = c.restart;
+        options.progressive = c.progressive;
         std::vector<uint8_t> jpeg = Encode(picture, c.width, c.height, options);
         ASSERT_FALSE(jpeg.empty());
         int rw = 0, rh = 0;
@@ -145,8 +152,10 @@ TEST(JpegDecoderReference, RejectsWhatItCannotDecode) {
     ASSERT_GT(dqt, 0);
     ASSERT_GT(dht, 0);
     ASSERT_GT(sos, 0);
-    EncodeOptions progressive;
-    progressive.progressive = true;
+    EncodeOptions grey;
+    grey.sampling = Sampling::Grey;
+    std::vector<uint8_t> lossless = Encode(picture, 48, 32, grey);
+    lossless[FindMarker(lossless, 0xC0) + 1] = 0xC3; // one component, 8 bits: a valid lossless header
     EncodeOptions cmyk;
     cmyk.cmyk = true;
     cmyk.sampling = Sampling::S444;
@@ -171,7 +180,7 @@ TEST(JpegDecoderReference, RejectsWhatItCannotDecode) {
         {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + dqt + 30), -1, 0, 0},
         {"outSize one byte short", good, 48 * 32 * 3 - 1, 48, 32},
         {"outSize one byte long", good, 48 * 32 * 3 + 1, 48, 32},
-        {"progressive frame", Encode(picture, 48, 32, progressive), -1, 48, 32},
+        {"lossless frame", lossless, -1, 48, 32},
         {"CMYK frame", Encode(picture, 48, 32, cmyk), -1, 48, 32},
         {"zero width", patched(sof + 8, 0), -1, 0, 0},
         {"no frame header", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}, 0, 0, 0},
@@ -181,6 +190,15 @@ TEST(JpegDecoderReference, RejectsWhatItCannotDecode) {
         std::vector<uint8_t> j = good;
         j[sof + 12] = 3;
         cases.push_back({"undefined quantisation table", j, -1, 48, 32});
+    }
+    {
+        // A second frame header, of another size, before the scan.
+        std::vector<uint8_t> j = good;
+        size_t sofLength = (good[sof + 2] << 8) | good[sof + 3];
+        std::vector<uint8_t> second(good.begin() + sof, good.begin() + sof + 2 + sofLength);
+        second[5] = 0x10; // height 0x1020
+        j.insert(j.begin() + sos, second.begin(), second.end());
+        cases.push_back({"second frame header", j, -1, 0, 0});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
