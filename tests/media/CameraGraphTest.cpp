@@ -298,6 +298,44 @@ TEST_F(CameraGraph, TheLargestFormatIsUsedWhenNothingElseWasChosen) {
     EXPECT_TRUE(Near(callback->At(1280, 720, 1000, 600), 255, 255, 255));
 }
 
+TEST_F(CameraGraph, WithoutAChosenFormatTheCameraIsAskedForMjpgInItsCurrentSize) {
+    struct Case {
+        const char* name;
+        bool acceptsMjpeg;
+        HRESULT opened;
+        GUID lastSetSubtype;
+    } cases[] = {
+        {"camera switches to MJPG", true, S_OK, MEDIASUBTYPE_MJPG},
+        {"camera refuses MJPG: its format is put back", false, E_FAIL, MEDIASUBTYPE_YUY2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualCameraConfig config;
+        // Nothing above 320 x 240: the model lists no format, so none is chosen.
+        config.formats = {{MEDIASUBTYPE_YUY2, 320, 240, {333333}}, {MEDIASUBTYPE_MJPG, 320, 240, {333333}}};
+        config.initialFormat = 0;
+        config.acceptsMjpegSwitch = c.acceptsMjpeg;
+        Prepare(false, false, config);
+        ComPointer<IDeviceInfo> device;
+        ASSERT_EQ(S_OK, GetDeviceEnumerator()->GetDevice(m_index, true, device.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(0, device->GetFormatCount());
+
+        ComPointer<ICoravelCamCallback> cb;
+        ASSERT_EQ(S_OK, SharedObject<RecordingCamCallback>::Create(cb.ReleaseAndGetAddressOf()));
+        auto* recording = static_cast<RecordingCamCallback*>(cb.Get());
+        EXPECT_EQ(c.opened, OpenCaptureDevice(m_index, 0, cb));
+        auto calls = m_camera->Record().FormatCalls();
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_TRUE(IsEqualGUID(c.lastSetSubtype, calls[0].subtype));
+        EXPECT_EQ(320, calls[0].width);
+        if (SUCCEEDED(c.opened)) {
+            EXPECT_TRUE(WaitFor([&] { return recording->Samples() >= 1; }));
+            EXPECT_EQ(320 * 240 * 4, recording->lastLength);
+        }
+        TearDown();
+    }
+}
+
 TEST_F(CameraGraph, CameraControlsReachTheOpenCamera) {
     Prepare(true, false);
     ComPointer<IAMVideoProcAmp> procAmp;
