@@ -137,7 +137,7 @@ BOOL CCpatureDevice::InitCapFilters() {
         return FALSE;
     }
 
-    m_videoCapture = nullptr;
+    SetCaptureFilter(nullptr);
     HRESULT hr = E_FAIL;
     if (m_videoMoniker) {
         ComPointer<IPropertyBag> bag;
@@ -149,7 +149,9 @@ BOOL CCpatureDevice::InitCapFilters() {
             }
             VariantClear(&name);
         }
-        hr = m_videoMoniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, OutSlot(m_videoCapture));
+        ComPointer<IBaseFilter> filter;
+        hr = m_videoMoniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, OutSlot(filter));
+        SetCaptureFilter(filter);
     }
     if (!m_videoCapture) {
         DebugLine(kInitCapFilters, L"Cannot create video capture filter.Error = ", hr);
@@ -469,7 +471,7 @@ void CCpatureDevice::TearDownGraph() {
 }
 
 void CCpatureDevice::FreeCapFilters() {
-    m_videoCapture = nullptr;
+    SetCaptureFilter(nullptr);
     m_streamConfig = nullptr;
     m_renderer = nullptr;
     m_rendererControl = nullptr;
@@ -479,14 +481,25 @@ void CCpatureDevice::FreeCapFilters() {
     m_builder.reset();
 }
 
+void CCpatureDevice::SetCaptureFilter(IBaseFilter* filter) {
+    ComPointer<IBaseFilter> old; // released after the pointer lock is left
+    CritSecGuard guard(m_captureFilterLock);
+    old = m_videoCapture;
+    m_videoCapture = filter;
+}
+
 HRESULT CCpatureDevice::QueryCaptureFilter(REFIID iid, void** out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    CritSecGuard guard(m_lock);
-    if (!m_videoCapture)
+    ComPointer<IBaseFilter> filter;
+    {
+        CritSecGuard guard(m_captureFilterLock);
+        filter = m_videoCapture;
+    }
+    if (!filter)
         return E_FAIL;
-    return m_videoCapture->QueryInterface(iid, out);
+    return filter->QueryInterface(iid, out);
 }
 
 HRESULT CCpatureDevice::GetCameraControl(void** out) {

@@ -53,8 +53,13 @@ private:
     BOOL MakeFilterGraph();
     void RemoveDownstream(IBaseFilter* filter);
     HRESULT QueryCaptureFilter(REFIID iid, void** out);
+    void SetCaptureFilter(IBaseFilter* filter);
 
-    // Every member is guarded by m_lock, except m_VidGrabberCB, which guards itself.
+    // Every member is guarded by m_lock, except m_VidGrabberCB, which guards itself, and
+    // m_videoCapture, which is changed under both m_lock and m_captureFilterLock and read by the
+    // control getters under m_captureFilterLock alone. The getters must not wait for m_lock:
+    // it is held while the graph stops, and stopping waits for the streaming thread, which may
+    // itself ask for a control (the white-balance panel does, at each layout).
     bool m_wantPreview = false;
     ComPointer<IMoniker> m_videoMoniker;
     bool m_previewing = false;
@@ -72,4 +77,5 @@ private:
     AM_MEDIA_TYPE* m_selectedType = nullptr; // owned
     ComPointer<ICoravelCamCallback> m_camCallback;
     CCritSec m_lock;
+    CCritSec m_captureFilterLock;
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/CritSec.h"
@@ -50,6 +52,13 @@ public:
     }
     HRESULT STDMETHODCALLTYPE OnAudioFormat(const WAVEFORMATEX*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, GUID majorType, GUID subtype, double time) override {
+        if (askForControls) {
+            // Like a renderer laying out its white-balance panel on the streaming thread.
+            Sleep(20);
+            ComPointer<IAMVideoProcAmp> procAmp;
+            GetVideoProcAmp(procAmp.ReleaseAndGetAddressOf());
+            InterlockedIncrement(&controlRequests);
+        }
         CritSecGuard guard(m_lock);
         ++samples;
         lastLength = length;
@@ -74,6 +83,8 @@ public:
     }
 
     CCritSec m_lock;
+    bool askForControls = false;
+    LONG controlRequests = 0;
     HRESULT startResult = S_OK;
     int starts = 0;
     GUID startSubtype = GUID_NULL;
@@ -373,6 +384,34 @@ TEST_F(CameraGraph, CameraControlsReachTheOpenCamera) {
     EXPECT_EQ(std::vector<BYTE>(data, data + 4), stored);
 
     EXPECT_EQ(-1, GetVideoProcAmp(nullptr));
+}
+
+TEST_F(CameraGraph, ControlsAskedForOnTheStreamingThreadNeverHoldUpAClose) {
+    Prepare(false, false);
+    ASSERT_TRUE(SelectSize(m_index, 320, 240));
+    callback->askForControls = true;
+    // A deadlock would hang the run: end it with a message instead.
+    HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread watchdog([finished] {
+        if (WaitForSingleObject(finished, 60000) == WAIT_TIMEOUT) {
+            std::fprintf(stderr, "CloseCaptureDevice is stuck behind a control request of the streaming thread\n");
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    });
+    for (int i = 0; i < 15; ++i) {
+        const long before = callback->Samples();
+        ASSERT_EQ(S_OK, OpenCaptureDevice(m_index, 0, callback));
+        EXPECT_TRUE(WaitFor([&] { return callback->Samples() > before; }));
+        Sleep(i % 5 * 12); // close at different points of the frame period
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(0, CloseCaptureDevice());
+        EXPECT_LT(GetTickCount64() - start, 3000u) << "close " << i;
+    }
+    SetEvent(finished);
+    watchdog.join();
+    CloseHandle(finished);
+    EXPECT_GT(callback->controlRequests, 0);
 }
 
 TEST_F(CameraGraph, BadOpensFailWithoutTouchingTheRunningGraph) {
