@@ -11,6 +11,7 @@
 
 #include "foundation/CritSec.h"
 #include "foundation/SharedObject.h"
+#include "foundation/UniqueHandle.h"
 #include "media/CCpatureDevice.h"
 #include "media/CameraGraph.h"
 #include "media/IDeviceEnumerator.h"
@@ -391,7 +392,8 @@ TEST_F(CameraGraph, ControlsAskedForOnTheStreamingThreadNeverHoldUpAClose) {
     ASSERT_TRUE(SelectSize(m_index, 320, 240));
     callback->askForControls = true;
     // A deadlock would hang the run: end it with a message instead.
-    HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    UniqueKernelHandle finishedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE finished = finishedEvent.Get();
     std::thread watchdog([finished] {
         if (WaitForSingleObject(finished, 60000) == WAIT_TIMEOUT) {
             std::fprintf(stderr, "CloseCaptureDevice is stuck behind a control request of the streaming thread\n");
@@ -410,7 +412,6 @@ TEST_F(CameraGraph, ControlsAskedForOnTheStreamingThreadNeverHoldUpAClose) {
     }
     SetEvent(finished);
     watchdog.join();
-    CloseHandle(finished);
     EXPECT_GT(callback->controlRequests, 0);
 }
 
@@ -457,9 +458,10 @@ TEST_F(CameraGraph, AFailingStartLeavesTheGraphStoppedAndIsLogged) {
 }
 
 LONG ThreadCount() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    UniqueFileHandle snapshotHandle(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshotHandle)
         return -1;
+    HANDLE snapshot = snapshotHandle.Get();
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     LONG count = 0;
@@ -468,7 +470,6 @@ LONG ThreadCount() {
         if (entry.th32OwnerProcessID == self)
             ++count;
     }
-    CloseHandle(snapshot);
     return count;
 }
 
