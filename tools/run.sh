@@ -21,6 +21,15 @@ start_virtual_display || exit 1
 bash tools/wine-env.sh build/win64 || exit 1
 eval "$(bash tools/wine-env.sh --print build/win64)"
 
+# Test-only: Wine has no camera and no MJPEG decompressor. A virtual camera and an MJPG decoder
+# stand-in (tests/support, never shipped) are registered in this prefix only, so the live mode
+# shows a picture.
+filters=build/win64/tests/support/PellatixTestFilters.dll
+if [ -f "$filters" ]; then
+    "$PELLATIX_WINE" regsvr32 /s "Z:$(echo "$root/$filters" | tr / '\\')" >/dev/null 2>&1 ||
+        echo "note: the virtual camera could not be registered; the live mode will find no camera" >&2
+fi
+
 shot=$root/build/win64/screenshot.png
 if [ $headless -eq 1 ]; then
     echo "No display: running on Xvfb $DISPLAY; a screenshot is saved every 5 s to $shot"

@@ -1,0 +1,6 @@
+#include "media/CameraModelLock.h"
+
+CCritSec& CameraModelLock() {
+    static CCritSec lock;
+    return lock;
+}

@@ -1,0 +1,130 @@
+// PellatixTestFilters.dll: the virtual camera and the MJPG-to-RGB32 transform as an in-process
+// server, so that the program started by tools/run.sh sees a camera under Wine. Test-only:
+// registered by run.sh in its own Wine prefix with regsvr32, never shipped.
+//
+// Registration: the virtual camera's class and one instance in the video input category
+// ("Pellatix Virtual Camera", with a "DevicePath"), and the transform under the class
+// identifier of the system's MJPEG decompressor, which Wine lacks. Frames come from the
+// "camera" folder next to this DLL.
+
+#include <windows.h>
+
+#include <dshow.h>
+
+#include <string>
+
+#include "foundation/ComPointer.h"
+#include "tests/support/MjpegTransform.h"
+#include "tests/support/RegisteredClass.h"
+#include "tests/support/VideoInputRegistration.h"
+#include "tests/support/VirtualCamera.h"
+
+using namespace TestSupport;
+
+namespace {
+
+HMODULE g_module = nullptr;
+const wchar_t kInstance[] = L"PellatixVirtualCamera";
+const wchar_t kDevicePath[] = L"\\\\?\\usb#vid_5043&pid_7678#pellatix#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
+
+std::wstring ModulePath() {
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD n = GetModuleFileNameW(g_module, path, ARRAYSIZE(path));
+    return std::wstring(path, n);
+}
+
+std::wstring ModuleDirectory() {
+    std::wstring path = ModulePath();
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring ClassKey(REFCLSID clsid) {
+    wchar_t text[40] = {};
+    StringFromGUID2(clsid, text, 40);
+    return std::wstring(L"CLSID\\") + text;
+}
+
+HRESULT RegisterClass(REFCLSID clsid, const wchar_t* name) {
+    const std::wstring key = ClassKey(clsid);
+    const std::wstring server = key + L"\\InprocServer32";
+    const std::wstring path = ModulePath();
+    LSTATUS status = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, name,
+                                     static_cast<DWORD>((wcslen(name) + 1) * sizeof(wchar_t)));
+    if (status == ERROR_SUCCESS) {
+        status = RegSetKeyValueW(HKEY_CLASSES_ROOT, server.c_str(), nullptr, REG_SZ, path.c_str(),
+                                 static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+    }
+    if (status == ERROR_SUCCESS) {
+        status = RegSetKeyValueW(HKEY_CLASSES_ROOT, server.c_str(), L"ThreadingModel", REG_SZ, L"Both",
+                                 static_cast<DWORD>(5 * sizeof(wchar_t)));
+    }
+    return HRESULT_FROM_WIN32(status);
+}
+
+VirtualCameraConfig CameraConfig() {
+    VirtualCameraConfig config;
+    config.fixtureDirectory = ModuleDirectory() + L"camera\\";
+    return config;
+}
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_module = instance;
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    ComPointer<IClassFactory> factory;
+    if (IsEqualCLSID(clsid, CLSID_VirtualCamera)) {
+        VirtualCameraConfig config = CameraConfig();
+        IClassFactory* made = MakeCreatorFactory([config](REFIID wanted, void** object) {
+            return CreateVirtualCamera(config, CLSID_VirtualCamera, wanted, object);
+        });
+        if (!made)
+            return E_OUTOFMEMORY;
+        factory = made;
+        made->Release();
+    } else if (IsEqualCLSID(clsid, CLSID_MjpegDec)) {
+        IClassFactory* made = MakeCreatorFactory(
+            [](REFIID wanted, void** object) { return CreateMjpegTransform(CLSID_MjpegDec, wanted, object); });
+        if (!made)
+            return E_OUTOFMEMORY;
+        factory = made;
+        made->Release();
+    } else {
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+    return factory->QueryInterface(iid, out);
+}
+
+// Streaming threads run code of this module: it stays loaded.
+STDAPI DllCanUnloadNow() {
+    return S_FALSE;
+}
+
+STDAPI DllRegisterServer() {
+    HRESULT hr = RegisterClass(CLSID_VirtualCamera, L"Pellatix Virtual Camera (test only)");
+    if (SUCCEEDED(hr))
+        hr = RegisterClass(CLSID_MjpegDec, L"MJPEG Decompressor (Pellatix test stand-in)");
+    if (SUCCEEDED(hr)) {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        hr = RegisterVideoInputInstance(CLSID_VirtualCamera, kInstance, L"Pellatix Virtual Camera", kDevicePath);
+        CoUninitialize();
+    }
+    return hr;
+}
+
+STDAPI DllUnregisterServer() {
+    RemoveVideoInputInstance(kInstance);
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(CLSID_VirtualCamera).c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(CLSID_MjpegDec).c_str());
+    return S_OK;
+}

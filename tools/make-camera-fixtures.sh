@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Writes the JPEG frames the test-only virtual camera streams (tests/fixtures/camera/):
+#   quadrants-WxH.jpg   top-left red, top-right green, bottom-left blue, bottom-right white
+#   solid-magenta-WxH.jpg
+# Baseline JPEG, 4:2:2 sampling like a USB camera's MJPG. Needs ImageMagick's convert.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/tests/fixtures/camera"
+mkdir -p "$out"
+
+quadrants() {
+    local w=$1 h=$2 hw=$(($1 / 2)) hh=$(($2 / 2))
+    convert -size "${w}x${h}" xc:white \
+        -fill '#FF0000' -draw "rectangle 0,0 $((hw - 1)),$((hh - 1))" \
+        -fill '#00FF00' -draw "rectangle $hw,0 $((w - 1)),$((hh - 1))" \
+        -fill '#0000FF' -draw "rectangle 0,$hh $((hw - 1)),$((h - 1))" \
+        -strip -interlace none -sampling-factor 2x1 -quality 92 "$out/quadrants-${w}x${h}.jpg"
+}
+
+for size in 320x240 640x480 1280x720; do
+    quadrants "${size%x*}" "${size#*x}"
+done
+convert -size 640x480 xc:'#FF00FF' -strip -interlace none -sampling-factor 2x1 -quality 92 \
+    "$out/solid-magenta-640x480.jpg"
+ls -l "$out"
