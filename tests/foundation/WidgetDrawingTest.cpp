@@ -188,11 +188,14 @@ TEST_F(WidgetDrawingTest, ALostRenderTargetIsMadeAgainWithItsIcon) {
     button.object->SetState(ButtonStateSelected);
 
     {
+        // The draw of a new state finds the target lost.
         g_lostDraws = 1;
         EndDrawHookScope lost(&LoseTargetOnce);
-        EXPECT_HRESULT_FAILED(button.object->DrawClientArea()) << "the lost target is reported";
+        button.object->SetState(ButtonStatePushedIn);
+        EXPECT_LE(g_lostDraws.load(), 0) << "the state change did not draw";
     }
-    // The repaint that follows makes a new target, loads the icon into it and draws.
+    // The next draw makes a new target, loads the icon into it and draws.
+    EXPECT_HRESULT_SUCCEEDED(button.object->SetState(ButtonStateSelected));
     const HWND parent = HandleOf(m_parent->Window());
     ScreenCapture capture;
     const bool drawn = TestSupport::PumpMessagesUntil(

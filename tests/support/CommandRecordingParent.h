@@ -29,6 +29,9 @@ public:
     // Creates the handler and its shown top-level window (a popup, no frame) of the given size.
     static HRESULT Make(int clientWidth, int clientHeight, ComPointer<CommandRecordingParent>* out);
 
+    // Destroys every window made by AddChild that still exists.
+    void DestroyChildren();
+
     Vesko::WindowApiHelpers::IWindow* Window() const { return m_window.Get(); }
     const std::vector<Command>& Commands() const { return m_commands; }
     void Clear() { m_commands.clear(); }
@@ -72,6 +75,7 @@ protected:
 private:
     std::vector<Command> m_commands;
     bool m_overlayChildren = false;
+    std::vector<HWND> m_children;
 };
 
 // Dispatches the thread's messages until `done` holds or `timeoutMs` has passed; returns

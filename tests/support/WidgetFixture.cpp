@@ -13,13 +13,22 @@ void WidgetFixture::SetUp() {
     m_productName = L"Pellatix Widget Test " + std::to_wstring(GetCurrentProcessId());
     Localization::Instance().SetString(L"CFBundleName", m_productName);
     m_display = std::make_unique<FakeDisplay>(96.0f, 1920, 1040, 23);
-    HRESULT hr = CommandRecordingParent::Make(480, 240, &m_parent);
-    ASSERT_TRUE(SUCCEEDED(hr)) << "parent window: 0x" << std::hex << hr;
+    // One parent serves every test of the process: under a virtual display without window
+    // manager, destroying a top-level window costs seconds.
+    static ComPointer<CommandRecordingParent> shared;
+    if (!shared || !IsWindow(HandleOf(shared->Window()))) {
+        shared = nullptr;
+        HRESULT hr = CommandRecordingParent::Make(480, 240, &shared);
+        ASSERT_TRUE(SUCCEEDED(hr)) << "parent window: 0x" << std::hex << hr;
+    }
+    m_parent = shared;
+    m_parent->SetOverlayChildren(false);
+    m_parent->Clear();
     PumpMessagesFor(20);
 }
 
 void WidgetFixture::TearDown() {
-    if (m_parent && m_parent->Window()) DestroyWindow(HandleOf(m_parent->Window()));
+    if (m_parent) m_parent->DestroyChildren();
     PumpMessagesFor(20);
     m_parent = nullptr;
     m_display.reset();
