@@ -13,7 +13,6 @@
 using Vesko::WindowApiHelpers::IWindow;
 using Vesko::WindowApiHelpers::WindowMessageHandler;
 
-
 namespace {
 
 const wchar_t kSelectedColorSetting[] = L"SelectedButtonColor";
@@ -73,10 +72,13 @@ HRESULT Button::OnCreate() {
     return S_OK;
 }
 
-void Button::ResourceProcedure(void* button) { static_cast<Button*>(button)->RunResourceProcedure(); }
+void Button::ResourceProcedure(void* button) {
+    static_cast<Button*>(button)->RunResourceProcedure();
+}
 
 void Button::RunResourceProcedure() {
-    if (SUCCEEDED(CreateDeviceIndependentResources())) CreateDeviceResources();
+    if (SUCCEEDED(CreateDeviceIndependentResources()))
+        CreateDeviceResources();
     SetEvent(m_readyEvent.Get());
     SetBorderColor(m_borderColor.r, m_borderColor.g, m_borderColor.b, m_borderColor.a);
     UINT id = 0;
@@ -86,11 +88,14 @@ void Button::RunResourceProcedure() {
         id = m_iconResourceId;
         file = m_iconFile;
     }
-    if (id != 0) SetIconResourceId(id);
-    if (!file.empty()) SetIconFile(file);
+    if (id != 0)
+        SetIconResourceId(id);
+    if (!file.empty())
+        SetIconFile(file);
     // A paint that came before the resources existed drew nothing: have it done again.
     ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window) window->Invalidate(false);
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
 }
 
 HRESULT Button::CreateDeviceIndependentResources() {
@@ -100,8 +105,12 @@ HRESULT Button::CreateDeviceIndependentResources() {
 }
 
 HRESULT Button::CreateDeviceResources() {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget) {
+    bool haveTarget = false;
+    {
+        CritSecGuard guard(m_lock);
+        haveTarget = m_renderTarget != nullptr;
+    }
+    if (!haveTarget) {
         ComPointer<IWindow> window;
         GetWindow(window.ReleaseAndGetAddressOf());
         if (!window) {
@@ -120,30 +129,30 @@ HRESULT Button::CreateDeviceResources() {
             LOG_AT_HERE("m_d2dFactory==NULL");
             return E_POINTER;
         }
-        float dpiX = 96.0f;
-        float dpiY = 96.0f;
-        m_d2dFactory->GetDesktopDpi(&dpiX, &dpiY);
-        FitDpiToWorkArea(&dpiX, &dpiY);
-        const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-            D2D1_RENDER_TARGET_TYPE_SOFTWARE,
-            D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpiX, dpiY);
-        HRESULT hr = m_d2dFactory->CreateHwndRenderTarget(
-            properties,
-            D2D1::HwndRenderTargetProperties(hwnd, D2D1::SizeU(static_cast<UINT32>(std::max<LONG>(client.right, 0)),
-                                                               static_cast<UINT32>(std::max<LONG>(client.bottom, 0))),
-                                             D2D1_PRESENT_OPTIONS_NONE),
-            m_renderTarget.ReleaseAndGetAddressOf());
-        if (!m_renderTarget) LOG_AT_HERE("m_renderTarget==NULL");
-        if (FAILED(hr)) return hr;
-        hr = m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr))
-            hr = m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f),
-                                                       m_textBrush.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
+        ComPointer<ID2D1HwndRenderTarget> target;
+        HRESULT hr =
+            WidgetSupport::CreateWindowRenderTarget(m_d2dFactory, hwnd, client, D2D1_RENDER_TARGET_TYPE_SOFTWARE,
+                                                    D2D1_PRESENT_OPTIONS_NONE, target.ReleaseAndGetAddressOf());
+        if (!target)
+            LOG_AT_HERE("m_renderTarget==NULL");
+        if (FAILED(hr))
+            return hr;
+        CritSecGuard guard(m_lock);
+        if (!m_renderTarget) {
+            m_renderTarget = target;
+            hr = m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
+            if (SUCCEEDED(hr))
+                hr = m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f),
+                                                           m_textBrush.ReleaseAndGetAddressOf());
+            if (FAILED(hr))
+                return hr;
+        }
     }
+    CritSecGuard guard(m_lock);
     // The icon belongs to the render target: after the target was recreated it is loaded again.
     HRESULT hr = LoadIconFromFile();
-    if (SUCCEEDED(hr) && !m_iconBitmap) hr = LoadIconFromResource();
+    if (SUCCEEDED(hr) && !m_iconBitmap)
+        hr = LoadIconFromResource();
     return hr;
 }
 
@@ -158,7 +167,8 @@ HRESULT Button::DiscardDeviceResources() {
 }
 
 HRESULT Button::CreateTextLayout() {
-    if (!m_dwriteFactory || !m_textFormat) return S_OK;
+    if (!m_dwriteFactory || !m_textFormat)
+        return S_OK;
     return m_dwriteFactory->CreateTextLayout(m_text.c_str(), static_cast<UINT32>(m_text.size()), m_textFormat, 90.0f,
                                              40.0f, m_textLayout.ReleaseAndGetAddressOf());
 }
@@ -175,7 +185,8 @@ HRESULT Button::SetIconResourceId(UINT id) {
 }
 
 HRESULT Button::GetIconResourceId(UINT* id) {
-    if (!id) return E_POINTER;
+    if (!id)
+        return E_POINTER;
     CritSecGuard guard(m_lock);
     *id = m_iconResourceId;
     return S_OK;
@@ -191,7 +202,8 @@ HRESULT Button::SetIconFile(std::wstring path) {
 }
 
 HRESULT Button::GetIconFile(std::wstring* path) {
-    if (!path) return E_POINTER;
+    if (!path)
+        return E_POINTER;
     CritSecGuard guard(m_lock);
     *path = m_iconFile;
     return S_OK;
@@ -199,11 +211,13 @@ HRESULT Button::GetIconFile(std::wstring* path) {
 
 HRESULT Button::LoadIconFromResource() {
     CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconResourceId == 0) return S_OK;
+    if (!m_renderTarget || m_iconResourceId == 0)
+        return S_OK;
     if (!m_iconBitmap) {
-        HRESULT hr = LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG",
-                                            m_iconBitmap.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
+        HRESULT hr =
+            LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG", m_iconBitmap.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
     }
     UpdateIconRectangle();
     return S_OK;
@@ -211,22 +225,27 @@ HRESULT Button::LoadIconFromResource() {
 
 HRESULT Button::LoadIconFromFile() {
     CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconFile.empty()) return S_OK;
+    if (!m_renderTarget || m_iconFile.empty())
+        return S_OK;
     if (!m_iconBitmap) {
-        HRESULT hr = LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), m_iconBitmap.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
+        HRESULT hr =
+            LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), m_iconBitmap.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
     }
     UpdateIconRectangle();
     return S_OK;
 }
 
 void Button::UpdateIconRectangle() {
-    if (!m_renderTarget) return;
+    if (!m_renderTarget)
+        return;
     // Everything in DIPs: the target's size and the icon's side.
     const D2D1_SIZE_F size = m_renderTarget->GetSize();
     if (m_iconBitmap) {
         const D2D1_SIZE_U pixels = m_iconBitmap->GetPixelSize();
-        const D2D1_POINT_2F dips = PixelsToDipsPoint(static_cast<float>(pixels.width), static_cast<float>(pixels.height));
+        const D2D1_POINT_2F dips =
+            PixelsToDipsPoint(static_cast<float>(pixels.width), static_cast<float>(pixels.height));
         const float scale = GetUiScale();
         const int width = static_cast<int>(static_cast<int>(dips.x) / scale);
         const int height = static_cast<int>(static_cast<int>(dips.y) / scale);
@@ -275,7 +294,8 @@ HRESULT Button::SetState(int state) {
 }
 
 HRESULT Button::GetState(int* state) {
-    if (!state) return E_POINTER;
+    if (!state)
+        return E_POINTER;
     *state = m_state;
     return S_OK;
 }
@@ -283,13 +303,15 @@ HRESULT Button::GetState(int* state) {
 HRESULT Button::SetBorderColor(float r, float g, float b, float a) {
     CritSecGuard guard(m_lock);
     m_borderColor = D2D1::ColorF(r, g, b, a);
-    if (!m_renderTarget) return E_FAIL;
+    if (!m_renderTarget)
+        return E_FAIL;
     return m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
 }
 
 HRESULT Button::SetTextColor(float r, float g, float b, float a) {
     CritSecGuard guard(m_lock);
-    if (!m_renderTarget) return E_FAIL;
+    if (!m_renderTarget)
+        return E_FAIL;
     return m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(r, g, b, a), m_textBrush.ReleaseAndGetAddressOf());
 }
 
@@ -307,7 +329,8 @@ HRESULT Button::SetHover(bool hover) {
 // --- drawing -----------------------------------------------------------------------------
 
 HRESULT Button::DrawClientArea() {
-    if (!IsReady()) return S_OK;
+    if (!IsReady())
+        return S_OK;
     // An icon that cannot be loaded leaves the face without icon: only a missing render target
     // fails the draw.
     HRESULT hr = CreateDeviceResources();
@@ -316,7 +339,8 @@ HRESULT Button::DrawClientArea() {
     {
         CritSecGuard guard(m_lock);
         haveTarget = m_renderTarget != nullptr;
-        if (haveTarget) hr = S_OK;
+        if (haveTarget)
+            hr = S_OK;
         if (haveTarget && (m_renderTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED)) {
             occluded = true;
         } else if (haveTarget) {
@@ -335,24 +359,30 @@ HRESULT Button::DrawClientArea() {
                 LOG_AT_HERE("DrawClientArea m_buttonIcon is NULL!");
             }
             hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
-            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) DiscardDeviceResources();
+            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
+                DiscardDeviceResources();
         }
     }
-    if (FAILED(hr)) LOG_AT_HERE("Failed hr = %x", static_cast<unsigned>(hr));
+    if (FAILED(hr))
+        LOG_AT_HERE("Failed hr = %x", static_cast<unsigned>(hr));
     if (FAILED(hr) || !haveTarget) {
-        if (!haveTarget) LOG_AT_HERE("m_renderTarget==NULL");
+        if (!haveTarget)
+            LOG_AT_HERE("m_renderTarget==NULL");
         RequestRepaint();
         return E_FAIL;
     }
     m_repaint.Reset();
-    if (occluded) LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
+    if (occluded)
+        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
     return S_OK;
 }
 
 void Button::RequestRepaint() {
-    if (!m_repaint.TakeRetry()) return;
+    if (!m_repaint.TakeRetry())
+        return;
     ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window) window->Invalidate(false);
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
 }
 
 HRESULT Button::OnRender() {
@@ -361,7 +391,9 @@ HRESULT Button::OnRender() {
     return (FAILED(hr) && m_repaint.Exhausted()) ? S_OK : hr;
 }
 
-HRESULT Button::OnEraseBackground() { return S_OK; }
+HRESULT Button::OnEraseBackground() {
+    return S_OK;
+}
 
 HRESULT Button::OnSize(UINT width, UINT height) {
     CritSecGuard guard(m_lock);
@@ -373,25 +405,31 @@ HRESULT Button::OnSize(UINT width, UINT height) {
     return hr;
 }
 
-HRESULT Button::OnDestroy() { return S_OK; }
+HRESULT Button::OnDestroy() {
+    return S_OK;
+}
 
 // --- input -------------------------------------------------------------------------------
 
 void Button::NotifyParent(WPARAM wParam) {
     ComPointer<IWindow> window;
-    if (FAILED(GetWindow(window.ReleaseAndGetAddressOf())) || !window) return;
+    if (FAILED(GetWindow(window.ReleaseAndGetAddressOf())) || !window)
+        return;
     HWND parent = nullptr;
     window->GetParentWindowHandle(&parent);
-    if (!parent) return;
+    if (!parent)
+        return;
     // The parent may drop this button while it handles the command.
     ComPointer<IButton> self(static_cast<IButton*>(this));
     SendMessageW(parent, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(window.Get()));
 }
 
 HRESULT Button::OnLeftButtonDown(D2D1_POINT_2F) {
-    if (!AcceptsInput()) return S_OK;
+    if (!AcceptsInput())
+        return S_OK;
     ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window) window->SetCapture();
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->SetCapture();
     m_backgroundColor = m_pushInColor;
     m_iconOpacity = 1.0f;
     DrawClientArea();
@@ -399,9 +437,11 @@ HRESULT Button::OnLeftButtonDown(D2D1_POINT_2F) {
 }
 
 HRESULT Button::OnLeftButtonUp(D2D1_POINT_2F point) {
-    if (!AcceptsInput()) return S_OK;
+    if (!AcceptsInput())
+        return S_OK;
     ComPointer<IWindow> window;
-    if (FAILED(GetWindow(window.ReleaseAndGetAddressOf())) || !window) return S_OK;
+    if (FAILED(GetWindow(window.ReleaseAndGetAddressOf())) || !window)
+        return S_OK;
     window->ReleaseCapture();
     int width = 0;
     int height = 0;
@@ -418,16 +458,20 @@ HRESULT Button::OnLeftButtonUp(D2D1_POINT_2F point) {
 
 HRESULT Button::OnMouseEnter(D2D1_POINT_2F) {
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    if (!AcceptsInput()) return S_OK;
+    if (!AcceptsInput())
+        return S_OK;
     SetHover(true);
     DrawClientArea();
     return S_OK;
 }
 
 HRESULT Button::OnMouseLeave() {
-    if (m_state == ButtonStateNormal) m_backgroundColor = m_normalColor;
-    if (m_state == ButtonStateSelected) m_backgroundColor = m_selectedColor;
-    if (!AcceptsInput()) return S_OK;
+    if (m_state == ButtonStateNormal)
+        m_backgroundColor = m_normalColor;
+    if (m_state == ButtonStateSelected)
+        m_backgroundColor = m_selectedColor;
+    if (!AcceptsInput())
+        return S_OK;
     SetHover(false);
     DrawClientArea();
     return S_OK;

@@ -53,8 +53,8 @@ public:
     HRESULT STDMETHODCALLTYPE Initialize() override;
 
     // IWindowMessageHandler
-    HRESULT STDMETHODCALLTYPE OnMessageReceived(Vesko::WindowApiHelpers::IWindow* window, UINT message,
-                                                WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    HRESULT STDMETHODCALLTYPE OnMessageReceived(Vesko::WindowApiHelpers::IWindow* window, UINT message, WPARAM wParam,
+                                                LPARAM lParam, LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonUp(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnMouseEnter(D2D1_POINT_2F point) override;
@@ -85,13 +85,13 @@ protected:
     void UpdateIconRectangle();
 
     ComPointer<IUnknown> m_owner;
-    D2D1_RECT_F m_iconRect = {};  // guarded by m_lock
-    UINT m_iconResourceId = 0;    // guarded by m_lock
-    std::wstring m_iconFile;      // guarded by m_lock
+    D2D1_RECT_F m_iconRect = {}; // guarded by m_lock
+    UINT m_iconResourceId = 0;   // guarded by m_lock
+    std::wstring m_iconFile;     // guarded by m_lock
     std::wstring m_text;
     float m_textOffsetX;
     float m_textOffsetY;
-    float m_iconMargin;           // guarded by m_lock
+    float m_iconMargin; // guarded by m_lock
     D2D1_COLOR_F m_normalColor;
     D2D1_COLOR_F m_pushInColor;
     D2D1_COLOR_F m_selectedColor;
@@ -99,15 +99,15 @@ protected:
     D2D1_COLOR_F m_swatchColor;
     D2D1_COLOR_F m_borderColor;
     int m_state = ButtonStateNormal;
-    ComPointer<ID2D1HwndRenderTarget> m_renderTarget;  // guarded by m_lock
+    ComPointer<ID2D1HwndRenderTarget> m_renderTarget; // guarded by m_lock
     ComPointer<ID2D1Factory> m_d2dFactory;
     ComPointer<IDWriteFactory> m_dwriteFactory;
     ComPointer<IDWriteTextFormat> m_textFormat;
     ComPointer<IDWriteTextLayout> m_textLayout;
-    ComPointer<ID2D1SolidColorBrush> m_borderBrush;    // guarded by m_lock
-    ComPointer<ID2D1Bitmap> m_iconBitmap;              // guarded by m_lock
+    ComPointer<ID2D1SolidColorBrush> m_borderBrush; // guarded by m_lock
+    ComPointer<ID2D1Bitmap> m_iconBitmap;           // guarded by m_lock
     float m_iconOpacity = 1.0f;
-    ComPointer<ID2D1SolidColorBrush> m_textBrush;      // guarded by m_lock
+    ComPointer<ID2D1SolidColorBrush> m_textBrush; // guarded by m_lock
     bool m_hover = false;
     UniqueKernelHandle m_readyEvent;
     CCritSec m_lock;

@@ -5,13 +5,13 @@
 
 using Vesko::WindowApiHelpers::IWindow;
 
-
 namespace {
 
 HRESULT FillTriangle(ID2D1PathGeometry* geometry, D2D1_POINT_2F a, D2D1_POINT_2F b, D2D1_POINT_2F c) {
     ComPointer<ID2D1GeometrySink> sink;
     HRESULT hr = geometry->Open(sink.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     sink->SetFillMode(D2D1_FILL_MODE_WINDING);
     sink->BeginFigure(a, D2D1_FIGURE_BEGIN_FILLED);
     sink->AddLine(b);
@@ -33,7 +33,8 @@ ColorButton::ColorButton() {
 HRESULT ColorButton::CreateDeviceResources() {
     HRESULT hr = Button::CreateDeviceResources();
     CritSecGuard guard(m_lock);
-    if (FAILED(hr) || !m_renderTarget) return hr;
+    if (FAILED(hr) || !m_renderTarget)
+        return hr;
     // Made anew at every draw: that is how a new swatch colour takes effect.
     ComPointer<ID2D1SolidColorBrush> swatch;
     if (SUCCEEDED(m_renderTarget->CreateSolidColorBrush(m_swatchColor, swatch.ReleaseAndGetAddressOf())))
@@ -47,10 +48,13 @@ HRESULT ColorButton::CreateDeviceResources() {
         factory->CreatePathGeometry(m_lowerRight.ReleaseAndGetAddressOf());
     }
     if (!m_blackBrush)
-        m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f), m_blackBrush.ReleaseAndGetAddressOf());
+        m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f),
+                                              m_blackBrush.ReleaseAndGetAddressOf());
     if (!m_whiteBrush)
-        m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), m_whiteBrush.ReleaseAndGetAddressOf());
-    if (!m_frameBrush) m_renderTarget->CreateSolidColorBrush(m_frameColor, m_frameBrush.ReleaseAndGetAddressOf());
+        m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f),
+                                              m_whiteBrush.ReleaseAndGetAddressOf());
+    if (!m_frameBrush)
+        m_renderTarget->CreateSolidColorBrush(m_frameColor, m_frameBrush.ReleaseAndGetAddressOf());
     return hr;
 }
 
@@ -64,7 +68,8 @@ HRESULT ColorButton::DiscardDeviceResources() {
 }
 
 HRESULT ColorButton::DrawClientArea() {
-    if (!IsReady()) return S_OK;
+    if (!IsReady())
+        return S_OK;
     // An icon that cannot be loaded leaves the face without icon: only a missing render target
     // fails the draw.
     HRESULT hr = CreateDeviceResources();
@@ -73,7 +78,8 @@ HRESULT ColorButton::DrawClientArea() {
     {
         CritSecGuard guard(m_lock);
         haveTarget = m_renderTarget != nullptr;
-        if (haveTarget) hr = S_OK;
+        if (haveTarget)
+            hr = S_OK;
         if (haveTarget && (m_renderTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED)) {
             occluded = true;
         } else if (haveTarget) {
@@ -91,24 +97,31 @@ HRESULT ColorButton::DrawClientArea() {
                                        D2D1::Point2F(mx, h - my))) &&
                 SUCCEEDED(FillTriangle(m_lowerRight, D2D1::Point2F(w - mx, my), D2D1::Point2F(w - mx, h - my),
                                        D2D1::Point2F(mx, h - my)))) {
-                if (m_blackBrush) m_renderTarget->FillGeometry(m_upperLeft, m_blackBrush);
-                if (m_whiteBrush) m_renderTarget->FillGeometry(m_lowerRight, m_whiteBrush);
+                if (m_blackBrush)
+                    m_renderTarget->FillGeometry(m_upperLeft, m_blackBrush);
+                if (m_whiteBrush)
+                    m_renderTarget->FillGeometry(m_lowerRight, m_whiteBrush);
             }
             if (m_frameBrush)
                 m_renderTarget->DrawRectangle(D2D1::RectF(mx - 3.0f, my - 3.0f, w - mx + 3.0f, h - my + 3.0f),
                                               m_frameBrush, 1.0f);
-            if (m_swatchBrush) m_renderTarget->FillRectangle(D2D1::RectF(mx, my, w - mx, h - my), m_swatchBrush);
+            if (m_swatchBrush)
+                m_renderTarget->FillRectangle(D2D1::RectF(mx, my, w - mx, h - my), m_swatchBrush);
             hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
-            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) DiscardDeviceResources();
-            if (FAILED(hr)) LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
+            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
+                DiscardDeviceResources();
+            if (FAILED(hr))
+                LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
         }
     }
     if (FAILED(hr) || !haveTarget) {
-        if (!haveTarget) LOG_AT_HERE("m_renderTarget==NULL");
+        if (!haveTarget)
+            LOG_AT_HERE("m_renderTarget==NULL");
         RequestRepaint();
         return E_FAIL;
     }
     m_repaint.Reset();
-    if (occluded) LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
+    if (occluded)
+        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
     return S_OK;
 }

@@ -15,11 +15,11 @@ protected:
     ~ColorButton() override = default;
 
 private:
-    ComPointer<ID2D1SolidColorBrush> m_swatchBrush;  // guarded by m_lock
-    ComPointer<ID2D1PathGeometry> m_upperLeft;       // guarded by m_lock
-    ComPointer<ID2D1PathGeometry> m_lowerRight;      // guarded by m_lock
-    ComPointer<ID2D1SolidColorBrush> m_blackBrush;   // guarded by m_lock
-    ComPointer<ID2D1SolidColorBrush> m_whiteBrush;   // guarded by m_lock
-    ComPointer<ID2D1SolidColorBrush> m_frameBrush;   // guarded by m_lock
+    ComPointer<ID2D1SolidColorBrush> m_swatchBrush; // guarded by m_lock
+    ComPointer<ID2D1PathGeometry> m_upperLeft;      // guarded by m_lock
+    ComPointer<ID2D1PathGeometry> m_lowerRight;     // guarded by m_lock
+    ComPointer<ID2D1SolidColorBrush> m_blackBrush;  // guarded by m_lock
+    ComPointer<ID2D1SolidColorBrush> m_whiteBrush;  // guarded by m_lock
+    ComPointer<ID2D1SolidColorBrush> m_frameBrush;  // guarded by m_lock
     D2D1_COLOR_F m_frameColor;
 };

@@ -8,9 +8,9 @@
 MIDL_INTERFACE("AFECE241-583F-4016-8EBA-8483B9CC9376")
 IButton : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetIconResourceId(UINT id) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetIconResourceId(UINT* id) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIconResourceId(UINT * id) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetIconFile(std::wstring path) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetIconFile(std::wstring* path) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIconFile(std::wstring * path) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetText(std::wstring text, float x, float y) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetState(int state) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetState(int* state) = 0;
@@ -39,8 +39,10 @@ enum ButtonState : int {
 
 // Query helper used by the bars after SharedObject<...>::Create.
 inline HRESULT QueryButton(IUnknown* object, IButton** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
-    if (!object) return E_POINTER;
+    if (!object)
+        return E_POINTER;
     return object->QueryInterface(__uuidof(IButton), reinterpret_cast<void**>(out));
 }

@@ -28,8 +28,10 @@ enum SliderPhase : WORD {
 };
 
 inline HRESULT QuerySlider(IUnknown* object, ISlider** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
-    if (!object) return E_POINTER;
+    if (!object)
+        return E_POINTER;
     return object->QueryInterface(__uuidof(ISlider), reinterpret_cast<void**>(out));
 }

@@ -29,8 +29,10 @@ IText : public IUnknown {
 __CRT_UUID_DECL(IText, 0x80459091, 0x5743, 0x42BF, 0xBA, 0x84, 0x3F, 0x3C, 0x02, 0xC7, 0xBC, 0xFA)
 
 inline HRESULT QueryText(IUnknown* object, IText** out) {
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
-    if (!object) return E_POINTER;
+    if (!object)
+        return E_POINTER;
     return object->QueryInterface(__uuidof(IText), reinterpret_cast<void**>(out));
 }

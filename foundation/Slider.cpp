@@ -14,11 +14,12 @@
 using Vesko::WindowApiHelpers::IWindow;
 using Vesko::WindowApiHelpers::WindowMessageHandler;
 
-
 namespace {
 
 // Unlike std::clamp this tolerates an empty range (a slider narrower than its insets).
-float ClampTo(float x, float low, float high) { return std::max(low, std::min(x, high)); }
+float ClampTo(float x, float low, float high) {
+    return std::max(low, std::min(x, high));
+}
 
 } // namespace
 
@@ -42,7 +43,8 @@ HRESULT Slider::ReleaseOwner() {
 }
 
 ComPointer<IWindow> Slider::Window() {
-    if (m_window) return m_window;
+    if (m_window)
+        return m_window;
     ComPointer<IWindow> window;
     GetWindow(window.ReleaseAndGetAddressOf());
     return window;
@@ -56,10 +58,13 @@ HRESULT Slider::OnCreate() {
     return S_OK;
 }
 
-void Slider::ResourceProcedure(void* slider) { static_cast<Slider*>(slider)->RunResourceProcedure(); }
+void Slider::ResourceProcedure(void* slider) {
+    static_cast<Slider*>(slider)->RunResourceProcedure();
+}
 
 void Slider::RunResourceProcedure() {
-    if (SUCCEEDED(CreateDeviceIndependentResources())) CreateDeviceResources();
+    if (SUCCEEDED(CreateDeviceIndependentResources()))
+        CreateDeviceResources();
     ComPointer<IWindow> window;
     GetWindow(window.ReleaseAndGetAddressOf());
     m_window = window;
@@ -69,28 +74,34 @@ void Slider::RunResourceProcedure() {
         CritSecGuard guard(m_lock);
         id = m_iconResourceId;
     }
-    if (id != 0) SetIconResourceId(id);
+    if (id != 0)
+        SetIconResourceId(id);
     // The thumb is placed for every stored value, 0 included: 0 need not be the minimum.
     SetValue(m_value);
-    if (!m_label.empty()) SetLabel(m_label);
+    if (!m_label.empty())
+        SetLabel(m_label);
     Draw();
     // A paint that came before the resources existed drew nothing: have it done again.
-    if (window) window->Invalidate(false);
+    if (window)
+        window->Invalidate(false);
 }
 
 HRESULT Slider::CreateDeviceIndependentResources() {
     HRESULT hr = GetD2DFactory(m_d2dFactory.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr))
         hr = m_dwriteFactory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
                                                DWRITE_FONT_STRETCH_NORMAL, m_fontSize, L"en-us",
                                                m_textFormat.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = CreateTextLayout();
+    if (SUCCEEDED(hr))
+        hr = CreateTextLayout();
     return hr;
 }
 
 HRESULT Slider::CreateTextLayout() {
-    if (!m_dwriteFactory || !m_textFormat || m_label.empty()) return S_OK;
+    if (!m_dwriteFactory || !m_textFormat || m_label.empty())
+        return S_OK;
     CritSecGuard guard(m_lock);
     const float scale = GetUiScale();
     return m_dwriteFactory->CreateTextLayout(m_label.c_str(), static_cast<UINT32>(m_label.size()), m_textFormat,
@@ -98,42 +109,47 @@ HRESULT Slider::CreateTextLayout() {
 }
 
 HRESULT Slider::CreateDeviceResources() {
-    CritSecGuard guard(m_lock);
+    bool haveTarget = false;
+    {
+        CritSecGuard guard(m_lock);
+        haveTarget = m_renderTarget != nullptr;
+    }
     HRESULT hr = S_OK;
-    if (!m_renderTarget) {
+    if (!haveTarget) {
         ComPointer<IWindow> window;
         GetWindow(window.ReleaseAndGetAddressOf());
-        if (!window) return E_POINTER;
+        if (!window)
+            return E_POINTER;
         RECT client = {};
         window->GetClientRect(&client);
         HWND hwnd = nullptr;
         window->GetWindowHandle(&hwnd);
-        if (!hwnd || !m_d2dFactory) return E_POINTER;
-        float dpiX = 96.0f;
-        float dpiY = 96.0f;
-        m_d2dFactory->GetDesktopDpi(&dpiX, &dpiY);
-        FitDpiToWorkArea(&dpiX, &dpiY);
-        hr = m_d2dFactory->CreateHwndRenderTarget(
-            D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_SOFTWARE,
-                                         D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
-                                         dpiX, dpiY),
-            D2D1::HwndRenderTargetProperties(hwnd,
-                                             D2D1::SizeU(static_cast<UINT32>(std::max<LONG>(client.right, 0)),
-                                                         static_cast<UINT32>(std::max<LONG>(client.bottom, 0))),
-                                             D2D1_PRESENT_OPTIONS_IMMEDIATELY),
-            m_renderTarget.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
-        m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f), m_labelBrush.ReleaseAndGetAddressOf());
-        m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), m_fillBrush.ReleaseAndGetAddressOf());
-        m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0x1E90FF, 1.0f), m_leftTrackBrush.ReleaseAndGetAddressOf());
-        hr = m_renderTarget->CreateSolidColorBrush(m_thumbOutlineColor, m_rightTrackBrush.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
+        ComPointer<ID2D1HwndRenderTarget> target;
+        hr = WidgetSupport::CreateWindowRenderTarget(m_d2dFactory, hwnd, client, D2D1_RENDER_TARGET_TYPE_SOFTWARE,
+                                                     D2D1_PRESENT_OPTIONS_IMMEDIATELY, target.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
+        CritSecGuard guard(m_lock);
+        if (!m_renderTarget) {
+            m_renderTarget = target;
+            m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f),
+                                                  m_labelBrush.ReleaseAndGetAddressOf());
+            m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f),
+                                                  m_fillBrush.ReleaseAndGetAddressOf());
+            m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0x1E90FF, 1.0f),
+                                                  m_leftTrackBrush.ReleaseAndGetAddressOf());
+            hr = m_renderTarget->CreateSolidColorBrush(m_thumbOutlineColor, m_rightTrackBrush.ReleaseAndGetAddressOf());
+            if (FAILED(hr))
+                return hr;
+        }
     }
+    CritSecGuard guard(m_lock);
     // The icon is decoded once per file or resource (and again after the target was recreated),
     // not at every draw.
     if (!m_iconBitmap) {
         hr = LoadIconFromFile();
-        if (SUCCEEDED(hr) && !m_iconBitmap) hr = LoadIconFromResource();
+        if (SUCCEEDED(hr) && !m_iconBitmap)
+            hr = LoadIconFromResource();
     }
     return hr;
 }
@@ -157,7 +173,8 @@ void Slider::UpdateIconRectangle() {
     float ih = 0.0f;
     if (m_iconBitmap) {
         const D2D1_SIZE_U pixels = m_iconBitmap->GetPixelSize();
-        const D2D1_POINT_2F dips = PixelsToDipsPoint(static_cast<float>(pixels.width), static_cast<float>(pixels.height));
+        const D2D1_POINT_2F dips =
+            PixelsToDipsPoint(static_cast<float>(pixels.width), static_cast<float>(pixels.height));
         const float scale = GetUiScale();
         iw = static_cast<float>(static_cast<int>(static_cast<int>(dips.x) / scale));
         ih = static_cast<float>(static_cast<int>(static_cast<int>(dips.y) / scale));
@@ -185,11 +202,13 @@ HRESULT Slider::SetIconFile(std::wstring path) {
 
 HRESULT Slider::LoadIconFromResource() {
     CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconResourceId == 0) return S_OK;
+    if (!m_renderTarget || m_iconResourceId == 0)
+        return S_OK;
     if (!m_iconBitmap) {
-        HRESULT hr = LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG",
-                                            m_iconBitmap.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
+        HRESULT hr =
+            LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG", m_iconBitmap.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
     }
     UpdateIconRectangle();
     return S_OK;
@@ -197,10 +216,12 @@ HRESULT Slider::LoadIconFromResource() {
 
 HRESULT Slider::LoadIconFromFile() {
     CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconFile.empty()) return S_OK;
+    if (!m_renderTarget || m_iconFile.empty())
+        return S_OK;
     ComPointer<ID2D1Bitmap> bitmap;
     HRESULT hr = LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), bitmap.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     m_iconBitmap = bitmap;
     UpdateIconRectangle();
     return S_OK;
@@ -209,11 +230,13 @@ HRESULT Slider::LoadIconFromFile() {
 // --- values ------------------------------------------------------------------------------
 
 HRESULT Slider::SetLabel(std::wstring text) {
-    if (text.empty()) return S_OK;
+    if (text.empty())
+        return S_OK;
     m_label = std::move(text);
     HRESULT hr = CreateTextLayout();
     CritSecGuard guard(m_lock);
-    if (FAILED(hr) || !m_renderTarget) return hr;
+    if (FAILED(hr) || !m_renderTarget)
+        return hr;
     const float scale = GetUiScale();
     const float y = PixelsToDipsPoint(0.0f, 5.0f / scale).y;
     DWRITE_TEXT_METRICS metrics = {};
@@ -237,7 +260,8 @@ HRESULT Slider::SetMaximum(int value) {
 
 HRESULT Slider::SetValue(int value) {
     m_value = value;
-    if (!IsReady()) return S_OK;
+    if (!IsReady())
+        return S_OK;
     {
         CritSecGuard guard(m_lock);
         const Geometry g = CurrentGeometry();
@@ -251,7 +275,8 @@ HRESULT Slider::SetValue(int value) {
 }
 
 HRESULT Slider::GetValue(int* value) {
-    if (!value) return E_POINTER;
+    if (!value)
+        return E_POINTER;
     *value = m_value;
     return S_OK;
 }
@@ -274,7 +299,8 @@ Slider::Geometry Slider::CurrentGeometry() {
     }
     // An empty value range (maximum equal to minimum) or a track without length has no scale.
     const float track = g.width - g.iconRight - 4.0f * g.pad;
-    if (m_maximum > m_minimum && track > 0.0f) g.step = track / static_cast<float>(m_maximum - m_minimum);
+    if (m_maximum > m_minimum && track > 0.0f)
+        g.step = track / static_cast<float>(m_maximum - m_minimum);
     return g;
 }
 
@@ -286,7 +312,8 @@ float Slider::TrackY(const Geometry& g) const {
 
 void Slider::NotifyParent(WORD phase) {
     const Geometry g = CurrentGeometry();
-    if (m_maximum < m_minimum || g.width <= 0.0f) return;
+    if (m_maximum < m_minimum || g.width <= 0.0f)
+        return;
     double value = m_minimum;
     if (g.step > 0.0f) {
         float thumbX;
@@ -303,7 +330,8 @@ void Slider::NotifyParent(WORD phase) {
             const double q = pos / spacing;
             const double k = std::trunc(q);
             const double f = q - k;
-            if (f > 0.8 || f < 0.2) m_tickLatch = false;
+            if (f > 0.8 || f < 0.2)
+                m_tickLatch = false;
             double snapped = -1.0;
             if (f > 0.7 && !m_tickLatch) {
                 snapped = (k + 1.0) * spacing; // caught by the next tick
@@ -323,14 +351,17 @@ void Slider::NotifyParent(WORD phase) {
             }
         }
     }
-    if (value > m_maximum) return;
+    if (value > m_maximum)
+        return;
     Draw();
     m_value = RoundHalfAwayFromZero(static_cast<float>(value));
     ComPointer<IWindow> window = Window();
-    if (!window) return;
+    if (!window)
+        return;
     HWND parent = nullptr;
     window->GetParentWindowHandle(&parent);
-    if (!parent) return;
+    if (!parent)
+        return;
     ComPointer<ISlider> self(static_cast<ISlider*>(this)); // the parent may drop the slider meanwhile
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(phase, static_cast<WORD>(m_value)),
                  reinterpret_cast<LPARAM>(window.Get()));
@@ -339,24 +370,28 @@ void Slider::NotifyParent(WORD phase) {
 // --- input -------------------------------------------------------------------------------
 
 HRESULT Slider::OnLeftButtonDown(D2D1_POINT_2F point) {
-    if (m_dragging) return S_OK;
+    if (m_dragging)
+        return S_OK;
     const Geometry g = CurrentGeometry();
     const float x = ClampTo(point.x, g.iconRight + g.pad, g.width - g.pad);
     // Presses on the icon or on the end caps do nothing.
-    if (!(g.iconRight + g.pad < x && x < g.width - g.pad)) return S_OK;
+    if (!(g.iconRight + g.pad < x && x < g.width - g.pad))
+        return S_OK;
     {
         CritSecGuard guard(m_lock);
         m_thumbX = ClampTo(x, g.ThumbMin(), g.ThumbMax());
     }
     m_lastPointerY = point.y;
-    if (ComPointer<IWindow> window = Window()) window->SetCapture();
+    if (ComPointer<IWindow> window = Window())
+        window->SetCapture();
     NotifyParent(SliderPhasePress);
     m_dragging = true;
     return S_OK;
 }
 
 HRESULT Slider::OnMouseMove(D2D1_POINT_2F point) {
-    if (!m_dragging) return S_OK;
+    if (!m_dragging)
+        return S_OK;
     const Geometry g = CurrentGeometry();
     {
         CritSecGuard guard(m_lock);
@@ -368,18 +403,20 @@ HRESULT Slider::OnMouseMove(D2D1_POINT_2F point) {
 }
 
 HRESULT Slider::OnLeftButtonUp(D2D1_POINT_2F point) {
-    if (ComPointer<IWindow> window = Window()) window->ReleaseCapture();
+    if (ComPointer<IWindow> window = Window())
+        window->ReleaseCapture();
     const Geometry g = CurrentGeometry();
     const float x = ClampTo(point.x, g.ThumbMin(), g.ThumbMax());
     const float band = 6.0f / GetUiScale();
-    if (g.ThumbMin() < x && x < g.ThumbMax() && g.height / 2.0f - band < point.y &&
-        point.y < g.height / 2.0f + band && g.step > 0.0f) {
+    if (g.ThumbMin() < x && x < g.ThumbMax() && g.height / 2.0f - band < point.y && point.y < g.height / 2.0f + band &&
+        g.step > 0.0f) {
         // Released on the middle line: the thumb settles on the nearest whole value.
         const int n = RoundHalfAwayFromZero((x - g.ThumbMin()) / g.step);
         CritSecGuard guard(m_lock);
         m_thumbX = n * g.step + g.ThumbMin();
     }
-    if (m_dragging) NotifyParent(SliderPhaseRelease);
+    if (m_dragging)
+        NotifyParent(SliderPhaseRelease);
     m_dragging = false;
     return S_OK;
 }
@@ -399,12 +436,15 @@ HRESULT Slider::OnRender() {
 }
 
 void Slider::RequestRepaint() {
-    if (!m_repaint.TakeRetry()) return;
-    if (ComPointer<IWindow> window = Window()) window->Invalidate(false);
+    if (!m_repaint.TakeRetry())
+        return;
+    if (ComPointer<IWindow> window = Window())
+        window->Invalidate(false);
 }
 
 HRESULT Slider::Draw() {
-    if (!IsReady()) return S_OK;
+    if (!IsReady())
+        return S_OK;
     // An icon that cannot be loaded leaves the face without icon: only a missing render target
     // fails the draw.
     HRESULT hr = CreateDeviceResources();
@@ -413,7 +453,8 @@ HRESULT Slider::Draw() {
     {
         CritSecGuard guard(m_lock);
         haveTarget = m_renderTarget != nullptr;
-        if (haveTarget) hr = S_OK;
+        if (haveTarget)
+            hr = S_OK;
         occluded = haveTarget && (m_renderTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED);
         if (haveTarget && !occluded) {
             const Geometry g = CurrentGeometry();
@@ -426,8 +467,10 @@ HRESULT Slider::Draw() {
             m_renderTarget->Clear(m_backgroundColor);
             if (m_iconBitmap)
                 m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-            if (m_leftTrackBrush) m_renderTarget->DrawLine(left, thumb, m_leftTrackBrush, 2.0f);
-            if (m_rightTrackBrush) m_renderTarget->DrawLine(thumb, right, m_rightTrackBrush, 2.0f);
+            if (m_leftTrackBrush)
+                m_renderTarget->DrawLine(left, thumb, m_leftTrackBrush, 2.0f);
+            if (m_rightTrackBrush)
+                m_renderTarget->DrawLine(thumb, right, m_rightTrackBrush, 2.0f);
             const float radius = 7.0f / GetUiScale();
             const float circleY = m_label.empty() ? g.height / 2.0f : g.height * 3.0f / 4.0f;
             m_d2dFactory->CreateEllipseGeometry(D2D1::Ellipse(D2D1::Point2F(thumbX, circleY), radius, radius),
@@ -436,33 +479,40 @@ HRESULT Slider::Draw() {
                 DrawPointerThumb(thumb.x, thumb.y, g.pad);
                 DrawTicks(g);
             } else {
-                if (m_textLayout && m_labelBrush) m_renderTarget->DrawTextLayout(m_labelOrigin, m_textLayout, m_labelBrush);
+                if (m_textLayout && m_labelBrush)
+                    m_renderTarget->DrawTextLayout(m_labelOrigin, m_textLayout, m_labelBrush);
                 if (m_circularThumb && m_rightTrackBrush && m_fillBrush) {
                     m_renderTarget->DrawGeometry(m_circularThumb, m_rightTrackBrush, 2.0f);
                     m_renderTarget->FillGeometry(m_circularThumb, m_fillBrush);
                 }
             }
             hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
-            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) DiscardDeviceResources();
+            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
+                DiscardDeviceResources();
         }
     }
-    if (FAILED(hr)) LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
+    if (FAILED(hr))
+        LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
     if (FAILED(hr) || !haveTarget) {
-        if (!haveTarget) LOG_AT_HERE("m_renderTarget==NULL");
+        if (!haveTarget)
+            LOG_AT_HERE("m_renderTarget==NULL");
         RequestRepaint();
         return E_FAIL;
     }
     m_repaint.Reset();
-    if (occluded) LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
+    if (occluded)
+        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
     return S_OK;
 }
 
 void Slider::DrawPointerThumb(float x, float y, float p) {
     // A box 2p wide and p high with a point reaching 1.5p above its centre.
     ComPointer<ID2D1PathGeometry> geometry;
-    if (FAILED(m_d2dFactory->CreatePathGeometry(geometry.ReleaseAndGetAddressOf()))) return;
+    if (FAILED(m_d2dFactory->CreatePathGeometry(geometry.ReleaseAndGetAddressOf())))
+        return;
     ComPointer<ID2D1GeometrySink> sink;
-    if (FAILED(geometry->Open(sink.ReleaseAndGetAddressOf()))) return;
+    if (FAILED(geometry->Open(sink.ReleaseAndGetAddressOf())))
+        return;
     sink->SetFillMode(D2D1_FILL_MODE_WINDING);
     sink->BeginFigure(D2D1::Point2F(x - p, y - p / 2.0f), D2D1_FIGURE_BEGIN_FILLED);
     sink->AddLine(D2D1::Point2F(x - p, y + p / 2.0f));
@@ -470,14 +520,18 @@ void Slider::DrawPointerThumb(float x, float y, float p) {
     sink->AddLine(D2D1::Point2F(x + p, y - p / 2.0f));
     sink->AddLine(D2D1::Point2F(x, y - 1.5f * p));
     sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-    if (FAILED(sink->Close())) return;
+    if (FAILED(sink->Close()))
+        return;
     m_pointerThumb = geometry;
-    if (m_rightTrackBrush) m_renderTarget->DrawGeometry(m_pointerThumb, m_rightTrackBrush, 2.0f);
-    if (m_fillBrush) m_renderTarget->FillGeometry(m_pointerThumb, m_fillBrush);
+    if (m_rightTrackBrush)
+        m_renderTarget->DrawGeometry(m_pointerThumb, m_rightTrackBrush, 2.0f);
+    if (m_fillBrush)
+        m_renderTarget->FillGeometry(m_pointerThumb, m_fillBrush);
 }
 
 void Slider::DrawTicks(const Geometry& g) {
-    if (m_tickCount < 1 || !m_rightTrackBrush) return;
+    if (m_tickCount < 1 || !m_rightTrackBrush)
+        return;
     const float ax = g.ThumbMin();
     const float bx = g.ThumbMax();
     // A single tick sits at the start of the range; there is no spacing to divide.

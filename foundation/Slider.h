@@ -46,8 +46,8 @@ public:
     HRESULT STDMETHODCALLTYPE Initialize() override { return S_OK; }
 
     // IWindowMessageHandler
-    HRESULT STDMETHODCALLTYPE OnMessageReceived(Vesko::WindowApiHelpers::IWindow* window, UINT message,
-                                                WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    HRESULT STDMETHODCALLTYPE OnMessageReceived(Vesko::WindowApiHelpers::IWindow* window, UINT message, WPARAM wParam,
+                                                LPARAM lParam, LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonUp(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnMouseMove(D2D1_POINT_2F point) override;
@@ -73,11 +73,11 @@ protected:
 private:
     // The track's measures in DIPs, from the render target's size and the icon.
     struct Geometry {
-        float width = 0.0f;   // W
-        float height = 0.0f;  // H
+        float width = 0.0f;     // W
+        float height = 0.0f;    // H
         float iconRight = 0.0f; // r
-        float pad = 0.0f;     // p
-        float step = 0.0f;    // DIPs per value unit; 0 for an empty value range
+        float pad = 0.0f;       // p
+        float step = 0.0f;      // DIPs per value unit; 0 for an empty value range
         float ThumbMin() const { return iconRight + 2.0f * pad; }
         float ThumbMax() const { return width - 2.0f * pad; }
     };
@@ -101,13 +101,13 @@ private:
     float m_pad;
     float m_fontSize;
     std::wstring m_label;
-    float m_thumbX = 0.0f;        // guarded by m_lock
+    float m_thumbX = 0.0f; // guarded by m_lock
     float m_lastPointerY = 0.0f;
     bool m_dragging = false;
     bool m_ticks = false;
     int m_tickCount = 2;
-    ComPointer<ID2D1PathGeometry> m_pointerThumb;       // guarded by m_lock
-    ComPointer<ID2D1HwndRenderTarget> m_renderTarget;   // guarded by m_lock
+    ComPointer<ID2D1PathGeometry> m_pointerThumb;     // guarded by m_lock
+    ComPointer<ID2D1HwndRenderTarget> m_renderTarget; // guarded by m_lock
     ComPointer<ID2D1Factory> m_d2dFactory;
     ComPointer<IDWriteFactory> m_dwriteFactory;
     ComPointer<ID2D1SolidColorBrush> m_labelBrush;      // guarded by m_lock
@@ -116,14 +116,14 @@ private:
     ComPointer<ID2D1SolidColorBrush> m_fillBrush;       // guarded by m_lock
     ComPointer<ID2D1EllipseGeometry> m_circularThumb;   // guarded by m_lock
     ComPointer<IDWriteTextFormat> m_textFormat;
-    ComPointer<IDWriteTextLayout> m_textLayout;         // guarded by m_lock
+    ComPointer<IDWriteTextLayout> m_textLayout; // guarded by m_lock
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_window;
-    ComPointer<ID2D1Bitmap> m_iconBitmap;               // guarded by m_lock
+    ComPointer<ID2D1Bitmap> m_iconBitmap; // guarded by m_lock
     int m_minimum = -50;
     int m_maximum = 50;
     int m_value = 0;
-    UINT m_iconResourceId = 0;    // guarded by m_lock
-    std::wstring m_iconFile;      // guarded by m_lock
+    UINT m_iconResourceId = 0;                         // guarded by m_lock
+    std::wstring m_iconFile;                           // guarded by m_lock
     D2D1_RECT_F m_iconRect = {0.0f, 0.0f, 0.0f, 0.0f}; // guarded by m_lock
     UniqueKernelHandle m_readyEvent;
     bool m_tickLatch = false;

@@ -10,7 +10,6 @@
 
 using Vesko::WindowApiHelpers::IWindow;
 
-
 namespace {
 
 // The labels whose message timers run, found by timer id. Each entry holds a reference, so a
@@ -70,10 +69,13 @@ HRESULT Text::OnCreate() {
     return S_OK;
 }
 
-void Text::ResourceProcedure(void* text) { static_cast<Text*>(text)->RunResourceProcedure(); }
+void Text::ResourceProcedure(void* text) {
+    static_cast<Text*>(text)->RunResourceProcedure();
+}
 
 void Text::RunResourceProcedure() {
-    if (SUCCEEDED(CreateDeviceIndependentResources())) CreateDeviceResources();
+    if (SUCCEEDED(CreateDeviceIndependentResources()))
+        CreateDeviceResources();
     SetEvent(m_readyEvent.Get());
     SetBorderColor(m_borderColor.r, m_borderColor.g, m_borderColor.b, m_borderColor.a);
     SetTextColor(m_textColor.r, m_textColor.g, m_textColor.b, m_textColor.a);
@@ -87,17 +89,22 @@ void Text::RunResourceProcedure() {
         text = m_text;
     }
     SetText(text);
-    if (id != 0) SetIconResourceId(id);
-    if (!file.empty()) SetIconFile(file);
+    if (id != 0)
+        SetIconResourceId(id);
+    if (!file.empty())
+        SetIconFile(file);
     // A paint that came before the resources existed drew nothing: have it done again.
     ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window) window->Invalidate(false);
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
 }
 
 HRESULT Text::CreateDeviceIndependentResources() {
     HRESULT hr = GetD2DFactory(m_d2dFactory.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr)) hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (SUCCEEDED(hr))
+        hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
     {
         CritSecGuard guard(m_lock);
         if (!m_textFormat) {
@@ -111,9 +118,12 @@ HRESULT Text::CreateDeviceIndependentResources() {
 }
 
 HRESULT Text::CreateDeviceResources() {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget) {
-        m_iconBitmap = nullptr;
+    bool haveTarget = false;
+    {
+        CritSecGuard guard(m_lock);
+        haveTarget = m_renderTarget != nullptr;
+    }
+    if (!haveTarget) {
         ComPointer<IWindow> window;
         GetWindow(window.ReleaseAndGetAddressOf());
         RECT client = {};
@@ -122,28 +132,28 @@ HRESULT Text::CreateDeviceResources() {
             window->GetClientRect(&client);
             window->GetWindowHandle(&hwnd);
         }
-        if (!hwnd || !m_d2dFactory) return E_POINTER;
-        float dpiX = 96.0f;
-        float dpiY = 96.0f;
-        m_d2dFactory->GetDesktopDpi(&dpiX, &dpiY);
-        FitDpiToWorkArea(&dpiX, &dpiY);
-        HRESULT hr = m_d2dFactory->CreateHwndRenderTarget(
-            D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT,
-                                         D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
-                                         dpiX, dpiY),
-            D2D1::HwndRenderTargetProperties(hwnd,
-                                             D2D1::SizeU(static_cast<UINT32>(std::max<LONG>(client.right, 0)),
-                                                         static_cast<UINT32>(std::max<LONG>(client.bottom, 0))),
-                                             D2D1_PRESENT_OPTIONS_IMMEDIATELY),
-            m_renderTarget.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
-        m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
-        hr = m_renderTarget->CreateSolidColorBrush(m_textColor, m_textBrush.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
+        ComPointer<ID2D1HwndRenderTarget> target;
+        HRESULT hr =
+            WidgetSupport::CreateWindowRenderTarget(m_d2dFactory, hwnd, client, D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                                    D2D1_PRESENT_OPTIONS_IMMEDIATELY, target.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
+        CritSecGuard guard(m_lock);
+        if (!m_renderTarget) {
+            m_iconBitmap = nullptr;
+            m_renderTarget = target;
+            m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
+            hr = m_renderTarget->CreateSolidColorBrush(m_textColor, m_textBrush.ReleaseAndGetAddressOf());
+            if (FAILED(hr))
+                return hr;
+        }
     }
+    CritSecGuard guard(m_lock);
     // The icon is loaded again whenever it was let go (a new text, a new target).
-    if (!m_iconBitmap) LoadIconFromFile();
-    if (!m_iconBitmap && m_iconResourceId != 0) LoadIconFromResource();
+    if (!m_iconBitmap)
+        LoadIconFromFile();
+    if (!m_iconBitmap && m_iconResourceId != 0)
+        LoadIconFromResource();
     return S_OK;
 }
 
@@ -163,13 +173,15 @@ HRESULT Text::LoadIconFromResource() {
         m_iconBitmap = nullptr;
         return S_OK;
     }
-    if (m_iconBitmap) return S_OK;
+    if (m_iconBitmap)
+        return S_OK;
     return LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG", m_iconBitmap.ReleaseAndGetAddressOf());
 }
 
 HRESULT Text::LoadIconFromFile() {
     CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconFile.empty() || m_iconBitmap) return S_OK;
+    if (!m_renderTarget || m_iconFile.empty() || m_iconBitmap)
+        return S_OK;
     return LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), m_iconBitmap.ReleaseAndGetAddressOf());
 }
 
@@ -177,7 +189,8 @@ HRESULT Text::CreateTextLayout(std::wstring text) {
     CritSecGuard guard(m_lock);
     if (m_dwriteFactory && !text.empty() && m_textFormat && m_renderTarget) {
         float width = m_renderTarget->GetSize().width;
-        if (m_iconBitmap) width = width - m_iconRect.right - m_marginX;
+        if (m_iconBitmap)
+            width = width - m_iconRect.right - m_marginX;
         ComPointer<IDWriteTextLayout> layout;
         HRESULT hr = m_dwriteFactory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), m_textFormat,
                                                        std::max(width, 0.0f), 30.0f / GetUiScale(),
@@ -212,15 +225,18 @@ HRESULT Text::SetIconFile(std::wstring path) {
 HRESULT Text::SetBorderColor(float r, float g, float b, float a) {
     CritSecGuard guard(m_lock);
     m_borderColor = D2D1::ColorF(r, g, b, a);
-    if (!m_renderTarget) return E_FAIL;
+    if (!m_renderTarget)
+        return E_FAIL;
     return m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
 }
 
 HRESULT Text::SetTextColor(float r, float g, float b, float a) {
     CritSecGuard guard(m_lock);
     m_textColor = D2D1::ColorF(r, g, b, a);
-    if (!IsReady()) return S_OK;
-    if (!m_renderTarget) return E_FAIL;
+    if (!IsReady())
+        return S_OK;
+    if (!m_renderTarget)
+        return E_FAIL;
     return m_renderTarget->CreateSolidColorBrush(m_textColor, m_textBrush.ReleaseAndGetAddressOf());
 }
 
@@ -228,12 +244,14 @@ HRESULT Text::SetFont(const wchar_t* family, IDWriteFontCollection* collection, 
                       DWRITE_FONT_STYLE style, DWRITE_FONT_STRETCH stretch, float size, const wchar_t* locale) {
     if (!m_dwriteFactory) {
         HRESULT hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
     }
     ComPointer<IDWriteTextFormat> format;
     HRESULT hr = m_dwriteFactory->CreateTextFormat(family, collection, weight, style, stretch, size, locale,
                                                    format.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     CritSecGuard guard(m_lock);
     m_textFormat = format;
     return S_OK;
@@ -245,14 +263,16 @@ HRESULT Text::SetText(std::wstring text) {
         m_text = text;
         m_iconBitmap = nullptr;
         m_iconShown = true;
-        if (!m_renderTarget) return E_FAIL;
+        if (!m_renderTarget)
+            return E_FAIL;
     }
     HRESULT hr = CreateTextLayout(std::move(text));
     {
         CritSecGuard guard(m_lock);
         const float height = m_renderTarget ? m_renderTarget->GetSize().height : 0.0f;
         DWRITE_TEXT_METRICS metrics = {};
-        if (SUCCEEDED(hr) && m_textLayout) hr = m_textLayout->GetMetrics(&metrics);
+        if (SUCCEEDED(hr) && m_textLayout)
+            hr = m_textLayout->GetMetrics(&metrics);
         m_textOrigin = D2D1::Point2F(m_marginX, (height - metrics.height) / 2.0f);
     }
     Draw();
@@ -262,7 +282,8 @@ HRESULT Text::SetText(std::wstring text) {
 HRESULT Text::ShowMessage(std::wstring text, int lineCount) {
     {
         CritSecGuard guard(m_lock);
-        if (!m_renderTarget) return E_FAIL;
+        if (!m_renderTarget)
+            return E_FAIL;
     }
     m_lineCount = lineCount;
     if (!text.empty()) {
@@ -273,7 +294,8 @@ HRESULT Text::ShowMessage(std::wstring text, int lineCount) {
         HRESULT hr = CreateTextLayout(text);
         CritSecGuard guard(m_lock);
         DWRITE_TEXT_METRICS metrics = {};
-        if (SUCCEEDED(hr)) hr = m_textLayout ? m_textLayout->GetMetrics(&metrics) : E_FAIL;
+        if (SUCCEEDED(hr))
+            hr = m_textLayout ? m_textLayout->GetMetrics(&metrics) : E_FAIL;
         // At most two lines: a wrapped description is cut to the length of the second line.
         const size_t lineFeed = text.rfind(L'\n');
         const std::wstring head = lineFeed == std::wstring::npos ? std::wstring() : text.substr(0, lineFeed + 1);
@@ -298,7 +320,8 @@ HRESULT Text::ShowMessage(std::wstring text, int lineCount) {
     Draw();
     StopMessageTimer();
     m_messageTimer = SetTimer(nullptr, 0, kMessageTickMs, &Text::MessageTimerProc);
-    if (m_messageTimer != 0) MessageTimers().push_back({m_messageTimer, ComPointer<IText>(static_cast<IText*>(this))});
+    if (m_messageTimer != 0)
+        MessageTimers().push_back({m_messageTimer, ComPointer<IText>(static_cast<IText*>(this))});
     return S_OK;
 }
 
@@ -306,7 +329,8 @@ HRESULT Text::ShowMessage(std::wstring text, int lineCount) {
 
 void Text::StopMessageTimer() {
     m_tickCount = 0;
-    if (m_messageTimer == 0) return;
+    if (m_messageTimer == 0)
+        return;
     KillTimer(nullptr, m_messageTimer);
     const UINT_PTR id = m_messageTimer;
     m_messageTimer = 0;
@@ -331,7 +355,8 @@ void CALLBACK Text::MessageTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void Text::OnMessageTick() {
-    if (++m_tickCount < kMessageTicks) return;
+    if (++m_tickCount < kMessageTicks)
+        return;
     {
         CritSecGuard guard(m_lock);
         m_iconBitmap = nullptr;
@@ -350,7 +375,8 @@ HRESULT Text::OnDestroy() {
 // --- drawing -----------------------------------------------------------------------------
 
 HRESULT Text::Draw() {
-    if (!IsReady()) return S_OK;
+    if (!IsReady())
+        return S_OK;
     HRESULT hr = CreateDeviceResources();
     bool haveTarget = false;
     bool occluded = false;
@@ -364,26 +390,33 @@ HRESULT Text::Draw() {
             if (m_iconBitmap && m_iconShown)
                 m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, m_iconOpacity,
                                            D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-            if (m_textLayout && m_textBrush) m_renderTarget->DrawTextLayout(m_textOrigin, m_textLayout, m_textBrush);
+            if (m_textLayout && m_textBrush)
+                m_renderTarget->DrawTextLayout(m_textOrigin, m_textLayout, m_textBrush);
             hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
-            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) DiscardDeviceResources();
+            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
+                DiscardDeviceResources();
         }
     }
-    if (FAILED(hr)) LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
+    if (FAILED(hr))
+        LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
     if (FAILED(hr) || !haveTarget) {
-        if (!haveTarget) LOG_AT_HERE("m_renderTarget==NULL");
+        if (!haveTarget)
+            LOG_AT_HERE("m_renderTarget==NULL");
         RequestRepaint();
         return E_FAIL;
     }
     m_repaint.Reset();
-    if (occluded) LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
+    if (occluded)
+        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
     return S_OK;
 }
 
 void Text::RequestRepaint() {
-    if (!m_repaint.TakeRetry()) return;
+    if (!m_repaint.TakeRetry())
+        return;
     ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window) window->Invalidate(false);
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
 }
 
 HRESULT Text::OnRender() {
@@ -394,6 +427,7 @@ HRESULT Text::OnRender() {
 
 HRESULT Text::OnSize(UINT width, UINT height) {
     CritSecGuard guard(m_lock);
-    if (!m_renderTarget) return S_OK;
+    if (!m_renderTarget)
+        return S_OK;
     return m_renderTarget->Resize(D2D1::SizeU(width, height));
 }

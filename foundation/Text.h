@@ -82,12 +82,12 @@ private:
 
     ComPointer<IUnknown> m_owner;
     D2D1_RECT_F m_iconRect;
-    UINT m_iconResourceId = 0;     // guarded by m_lock
-    std::wstring m_iconFile;       // guarded by m_lock
+    UINT m_iconResourceId = 0; // guarded by m_lock
+    std::wstring m_iconFile;   // guarded by m_lock
     int m_lineCount = 1;
-    std::wstring m_text;           // guarded by m_lock
+    std::wstring m_text; // guarded by m_lock
     float m_fontSize;
-    D2D1_POINT_2F m_textOrigin;    // guarded by m_lock
+    D2D1_POINT_2F m_textOrigin; // guarded by m_lock
     float m_marginX;
     float m_marginY;
     D2D1_COLOR_F m_normalColor;
@@ -97,16 +97,16 @@ private:
     ComPointer<ID2D1HwndRenderTarget> m_renderTarget; // guarded by m_lock
     ComPointer<ID2D1Factory> m_d2dFactory;
     ComPointer<IDWriteFactory> m_dwriteFactory;
-    ComPointer<ID2D1SolidColorBrush> m_borderBrush;   // guarded by m_lock
-    ComPointer<ID2D1Bitmap> m_iconBitmap;             // guarded by m_lock
+    ComPointer<ID2D1SolidColorBrush> m_borderBrush; // guarded by m_lock
+    ComPointer<ID2D1Bitmap> m_iconBitmap;           // guarded by m_lock
     float m_iconOpacity = 1.0f;
-    ComPointer<ID2D1SolidColorBrush> m_textBrush;     // guarded by m_lock
-    ComPointer<IDWriteTextFormat> m_textFormat;       // guarded by m_lock
-    ComPointer<IDWriteTextLayout> m_textLayout;       // guarded by m_lock
-    UINT_PTR m_messageTimer = 0; // user-interface thread only
-    unsigned m_tickCount = 0;    // user-interface thread only
+    ComPointer<ID2D1SolidColorBrush> m_textBrush; // guarded by m_lock
+    ComPointer<IDWriteTextFormat> m_textFormat;   // guarded by m_lock
+    ComPointer<IDWriteTextLayout> m_textLayout;   // guarded by m_lock
+    UINT_PTR m_messageTimer = 0;                  // user-interface thread only
+    unsigned m_tickCount = 0;                     // user-interface thread only
     UniqueKernelHandle m_readyEvent;
-    bool m_iconShown = false;    // guarded by m_lock
+    bool m_iconShown = false; // guarded by m_lock
     CCritSec m_lock;
     WidgetSupport::RepaintBudget m_repaint;
 };

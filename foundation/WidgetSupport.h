@@ -26,6 +26,12 @@ using EndDrawHook = HRESULT (*)(HRESULT result);
 EndDrawHook SetEndDrawHook(EndDrawHook hook);
 HRESULT AfterEndDraw(HRESULT result);
 
+// A render target for the widget window `hwnd` of client size `client`, at the desktop DPI
+// fitted to the work area, B8G8R8A8 premultiplied. Callers make it outside their widget lock:
+// creating a window's target may wait on the window's thread, which may wait for that lock.
+HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, const RECT& client, D2D1_RENDER_TARGET_TYPE type,
+                                 D2D1_PRESENT_OPTIONS options, ID2D1HwndRenderTarget** out);
+
 // True when the manual-reset event is signalled (zero wait).
 bool IsSignalled(HANDLE event);
 

@@ -89,7 +89,7 @@ TEST_F(ButtonTest, ClickIsReportedToTheParentOnlyWhereTheStateTakesInput) {
     }
 }
 
-TEST_F(ButtonTest, ZoomButtonDoubleClickWhileHeldIsAnotherPress) {
+TEST_F(ButtonTest, ZoomButtonDoubleClickIsAPressOnlyWhileTheButtonIsHeld) {
     auto w = Add<ZoomButton>(4, 4, 32, 32);
     // GetAsyncKeyState cannot be made to report a held button here: a double-click without the
     // button held reports nothing more.
@@ -126,7 +126,8 @@ TEST_F(ButtonTest, MissingColourSettingsAreWrittenWithTheirDefaults) {
     };
     const std::wstring key = GetSettingsKeyPath();
     ASSERT_FALSE(key.empty());
-    for (const Case& c : cases) RegDeleteKeyValueW(HKEY_CURRENT_USER, key.c_str(), c.name);
+    for (const Case& c : cases)
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key.c_str(), c.name);
 
     ComPointer<Vesko::WindowApiHelpers::IWindowMessageHandler> handler;
     ASSERT_HRESULT_SUCCEEDED(SharedObject<Button>::Create(handler.ReleaseAndGetAddressOf()));
@@ -146,6 +147,6 @@ TEST_F(ButtonTest, ObjectsAnswerTheirInterfacesWithTheButtonAsIdentity) {
     handler->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.ReleaseAndGetAddressOf()));
     EXPECT_EQ(static_cast<IUnknown*>(button.Get()), identity.Get());
     ComPointer<Vesko::WindowApiHelpers::IWindowLayoutChild> child;
-    EXPECT_HRESULT_SUCCEEDED(
-        handler->QueryInterface(__uuidof(Vesko::WindowApiHelpers::IWindowLayoutChild), reinterpret_cast<void**>(child.ReleaseAndGetAddressOf())));
+    EXPECT_HRESULT_SUCCEEDED(handler->QueryInterface(__uuidof(Vesko::WindowApiHelpers::IWindowLayoutChild),
+                                                     reinterpret_cast<void**>(child.ReleaseAndGetAddressOf())));
 }

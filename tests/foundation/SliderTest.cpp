@@ -31,7 +31,9 @@ struct Report {
     bool operator==(const Report& o) const { return phase == o.phase && value == o.value; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Report& r) { return os << "(" << r.phase << ", " << r.value << ")"; }
+std::ostream& operator<<(std::ostream& os, const Report& r) {
+    return os << "(" << r.phase << ", " << r.value << ")";
+}
 
 struct Case {
     const char* name;
@@ -43,7 +45,9 @@ struct Case {
 };
 
 // x of a value on a range of 360 units (one pixel per unit).
-int At(int offset) { return kThumbMin + offset; }
+int At(int offset) {
+    return kThumbMin + offset;
+}
 
 class SliderTest : public TestSupport::WidgetFixture {};
 
@@ -81,15 +85,26 @@ TEST_F(SliderTest, DragsAndReleasesReportTheValues) {
          5,
          {{WM_LBUTTONDOWN, At(135), 20}, {WM_MOUSEMOVE, At(359), 20}, {WM_LBUTTONUP, At(359), 35}},
          {{0, 135}, {2, 360}, {1, 360}}},
-        {"presses on the end caps do nothing", 0, 360, 0,
-         {{WM_LBUTTONDOWN, 5, 20}, {WM_LBUTTONUP, 5, 20}, {WM_LBUTTONDOWN, kWidth - 4, 20},
+        {"presses on the end caps do nothing",
+         0,
+         360,
+         0,
+         {{WM_LBUTTONDOWN, 5, 20},
+          {WM_LBUTTONUP, 5, 20},
+          {WM_LBUTTONDOWN, kWidth - 4, 20},
           {WM_LBUTTONUP, kWidth - 4, 20}},
          {}},
         {"a move without a press reports nothing", 0, 360, 0, {{WM_MOUSEMOVE, At(100), 20}}, {}},
-        {"an empty range reports its one value", 10, 10, 5,
+        {"an empty range reports its one value",
+         10,
+         10,
+         5,
          {{WM_LBUTTONDOWN, At(100), 20}, {WM_MOUSEMOVE, At(200), 20}, {WM_LBUTTONUP, At(200), 20}},
          {{0, 10}, {2, 10}, {1, 10}}},
-        {"one tick gives no spacing: the value moves freely", 0, 360, 1,
+        {"one tick gives no spacing: the value moves freely",
+         0,
+         360,
+         1,
          {{WM_LBUTTONDOWN, At(80), 20}, {WM_LBUTTONUP, At(80), 35}},
          {{0, 80}, {1, 80}}},
     };
@@ -100,13 +115,15 @@ TEST_F(SliderTest, DragsAndReleasesReportTheValues) {
             s->SetMinimum(c.minimum);
             s->SetMaximum(c.maximum);
             s->SetValue(c.minimum);
-            if (c.ticks) s->SetTicks(1, c.ticks);
+            if (c.ticks)
+                s->SetTicks(1, c.ticks);
         });
         y = (y + kHeight) % 200;
         ASSERT_NE(nullptr, slider.object);
         m_parent->Clear();
 
-        for (const Step& step : c.steps) SendMouse(slider.window, step.message, step.x, step.y);
+        for (const Step& step : c.steps)
+            SendMouse(slider.window, step.message, step.x, step.y);
 
         std::vector<Report> seen;
         for (const auto& command : m_parent->Commands()) {

@@ -33,7 +33,9 @@ const COLORREF kPushIn = RGB(48, 131, 251);
 const COLORREF kIconGreen = RGB(0, 128, 0);
 const COLORREF kTrackBlue = RGB(0x1E, 0x90, 0xFF);
 
-RECT Box(int left, int top, int width, int height) { return RECT{left, top, left + width, top + height}; }
+RECT Box(int left, int top, int width, int height) {
+    return RECT{left, top, left + width, top + height};
+}
 
 } // namespace
 
@@ -166,11 +168,13 @@ TEST_F(WidgetDrawingTest, ADrawThatKeepsFailingEndsItsRepaints) {
     // A failed draw neither paints again from inside itself nor keeps asking for paints: a few
     // later repaints are tried, then the windows settle.
     EXPECT_HRESULT_FAILED(button.object->DrawClientArea());
-    for (HWND hwnd : windows) InvalidateRect(hwnd, nullptr, FALSE);
+    for (HWND hwnd : windows)
+        InvalidateRect(hwnd, nullptr, FALSE);
     const bool settled = TestSupport::PumpMessagesUntil(
         [&] {
             for (HWND hwnd : windows)
-                if (GetUpdateRect(hwnd, nullptr, FALSE)) return false;
+                if (GetUpdateRect(hwnd, nullptr, FALSE))
+                    return false;
             return true;
         },
         3000);

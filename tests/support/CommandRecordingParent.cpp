@@ -9,16 +9,19 @@ namespace TestSupport {
 HRESULT CommandRecordingParent::Make(int clientWidth, int clientHeight, ComPointer<CommandRecordingParent>* out) {
     ComPointer<IWindowMessageHandler> handler;
     HRESULT hr = SharedObject<CommandRecordingParent>::Create(handler.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     ComPointer<IWindowFactory> factory;
     hr = Vesko::WindowApiHelpers::GetSharedWindowFactory(factory.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     // A popup without frame: under a virtual display without window manager, a framed window
     // costs seconds to map and to withdraw.
     ComPointer<IWindow> window;
     hr = factory->CreateStyledWindow(40, 40, clientWidth, clientHeight, handler, nullptr,
                                      WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, window.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     window->Show(true);
     window->Update();
     *out = static_cast<CommandRecordingParent*>(static_cast<WindowMessageHandler*>(handler.Get()));
@@ -31,17 +34,20 @@ HRESULT CommandRecordingParent::AddChild(int x, int y, int width, int height, IW
                                          ComPointer<IWindow>* child) {
     ComPointer<IWindowFactory> factory;
     HRESULT hr = Vesko::WindowApiHelpers::GetSharedWindowFactory(factory.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     if (!m_overlayChildren) {
         hr = factory->Create(x, y, width, height, handler, m_window, child->ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr)) m_children.push_back(HandleOf(*child));
+        if (SUCCEEDED(hr))
+            m_children.push_back(HandleOf(*child));
         return hr;
     }
     POINT at = {x, y};
     ClientToScreen(HandleOf(m_window), &at);
     hr = factory->CreateStyledWindow(at.x, at.y, width, height, handler, m_window, WS_POPUP,
                                      child->ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr))
+        return hr;
     // Shown without activation, the popup stays unmanaged: no window manager round trips.
     ShowWindow(HandleOf(*child), SW_SHOWNOACTIVATE);
     m_children.push_back(HandleOf(*child));
@@ -50,7 +56,8 @@ HRESULT CommandRecordingParent::AddChild(int x, int y, int width, int height, IW
 
 void CommandRecordingParent::DestroyChildren() {
     for (HWND child : m_children)
-        if (IsWindow(child)) DestroyWindow(child);
+        if (IsWindow(child))
+            DestroyWindow(child);
     m_children.clear();
 }
 
@@ -83,9 +90,11 @@ bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (done()) return true;
+        if (done())
+            return true;
         const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return false;
+        if (now >= deadline)
+            return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 10)),
                                   QS_ALLINPUT);
     }
@@ -97,7 +106,8 @@ void PumpMessagesFor(DWORD ms) {
 
 HWND HandleOf(IWindow* window) {
     HWND hwnd = nullptr;
-    if (window) window->GetWindowHandle(&hwnd);
+    if (window)
+        window->GetWindowHandle(&hwnd);
     return hwnd;
 }
 

@@ -58,9 +58,11 @@ public:
     HRESULT AddWidget(int x, int y, int width, int height, Widget<T>* out,
                       const std::function<void(T*)>& configure = nullptr) {
         HRESULT hr = SharedObject<T>::Create(out->handler.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr))
+            return hr;
         out->object = static_cast<T*>(static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(out->handler.Get()));
-        if (configure) configure(out->object);
+        if (configure)
+            configure(out->object);
         return AddChild(x, y, width, height, out->handler, &out->window);
     }
 

@@ -28,13 +28,15 @@ void WidgetFixture::SetUp() {
 }
 
 void WidgetFixture::TearDown() {
-    if (m_parent) m_parent->DestroyChildren();
+    if (m_parent)
+        m_parent->DestroyChildren();
     PumpMessagesFor(20);
     m_parent = nullptr;
     m_display.reset();
     RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\" + m_productName).c_str());
     Localization::Instance().SetString(L"CFBundleName", m_oldProductName);
-    if (m_comInitialized) CoUninitialize();
+    if (m_comInitialized)
+        CoUninitialize();
 }
 
 } // namespace TestSupport

@@ -28,7 +28,8 @@ protected:
         CommandRecordingParent::Widget<T> widget;
         HRESULT hr = m_parent->AddWidget<T>(x, y, width, height, &widget, configure);
         EXPECT_TRUE(SUCCEEDED(hr)) << "widget creation failed: 0x" << std::hex << hr;
-        if (FAILED(hr) || !widget.object) return widget;
+        if (FAILED(hr) || !widget.object)
+            return widget;
         T* object = widget.object;
         EXPECT_TRUE(PumpMessagesUntil([object] { return object->IsReady(); }, kReadyTimeoutMs))
             << "the widget's resources were not ready within " << kReadyTimeoutMs << " ms";
