@@ -1,0 +1,496 @@
+#include "foundation/Button.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "foundation/BitmapLoading.h"
+#include "foundation/DisplayScaling.h"
+#include "foundation/GraphicsFactories.h"
+#include "foundation/Log.h"
+#include "foundation/Settings.h"
+
+using Vesko::WindowApiHelpers::IWindow;
+using Vesko::WindowApiHelpers::WindowMessageHandler;
+
+namespace {
+
+const wchar_t kSelectedColorSetting[] = L"SelectedButtonColor";
+const wchar_t kPushInColorSetting[] = L"PushInButtonColor";
+
+// Reads a colour setting; a value that cannot be read keeps the default, which is written back.
+void ReadColorSetting(const wchar_t* name, D2D1_COLOR_F* color) {
+    DWORD packed = 0;
+    if (ReadSettingDword(name, &packed) != ERROR_SUCCESS) {
+        WriteSettingDword(name, PackSettingColor(*color));
+    } else {
+        *color = UnpackSettingColor(packed);
+    }
+}
+
+} // namespace
+
+Button::Button() {
+    const float scale = GetUiScale();
+    m_textOffsetX = 4.0f / scale;
+    m_textOffsetY = 4.0f / scale;
+    m_iconMargin = 4.0f / scale;
+    m_normalColor = D2D1::ColorF(236 / 255.0f, 236 / 255.0f, 236 / 255.0f, 1.0f);
+    m_pushInColor = D2D1::ColorF(48 / 255.0f, 131 / 255.0f, 251 / 255.0f, 1.0f);
+    m_selectedColor = D2D1::ColorF(164 / 255.0f, 205 / 255.0f, 255 / 255.0f, 1.0f);
+    m_backgroundColor = m_normalColor;
+    m_swatchColor = D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f);
+    m_borderColor = D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f);
+    m_readyEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+Button::~Button() = default;
+
+HRESULT Button::Initialize() {
+    ReadColorSetting(kSelectedColorSetting, &m_selectedColor);
+    ReadColorSetting(kPushInColorSetting, &m_pushInColor);
+    m_backgroundColor = m_normalColor;
+    // A settings store that cannot be written leaves the defaults in use; the button works.
+    return S_OK;
+}
+
+HRESULT Button::SetOwner(IUnknown* owner) {
+    m_owner = owner;
+    return S_OK;
+}
+
+HRESULT Button::ReleaseOwner() {
+    m_owner = nullptr;
+    return S_OK;
+}
+
+// --- resources ---------------------------------------------------------------------------
+
+HRESULT Button::OnCreate() {
+    WidgetSupport::StartResourceThread(static_cast<IButton*>(this), &Button::ResourceProcedure, this,
+                                       m_readyEvent.Get());
+    return S_OK;
+}
+
+void Button::ResourceProcedure(void* button) {
+    static_cast<Button*>(button)->RunResourceProcedure();
+}
+
+void Button::RunResourceProcedure() {
+    if (SUCCEEDED(CreateDeviceIndependentResources()))
+        CreateDeviceResources();
+    SetEvent(m_readyEvent.Get());
+    SetBorderColor(m_borderColor.r, m_borderColor.g, m_borderColor.b, m_borderColor.a);
+    UINT id = 0;
+    std::wstring file;
+    {
+        CritSecGuard guard(m_lock);
+        id = m_iconResourceId;
+        file = m_iconFile;
+    }
+    if (id != 0)
+        SetIconResourceId(id);
+    if (!file.empty())
+        SetIconFile(file);
+    // A paint that came before the resources existed drew nothing: have it done again.
+    ComPointer<IWindow> window;
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
+}
+
+HRESULT Button::CreateDeviceIndependentResources() {
+    HRESULT hr = GetD2DFactory(m_d2dFactory.ReleaseAndGetAddressOf());
+    LOG_AT_HERE("m_d2dFactory=0x%p", static_cast<void*>(m_d2dFactory.Get()));
+    return hr;
+}
+
+HRESULT Button::CreateDeviceResources() {
+    bool haveTarget = false;
+    {
+        CritSecGuard guard(m_lock);
+        haveTarget = m_renderTarget != nullptr;
+    }
+    if (!haveTarget) {
+        ComPointer<IWindow> window;
+        GetWindow(window.ReleaseAndGetAddressOf());
+        if (!window) {
+            LOG_AT_HERE("window==NULL");
+            return E_POINTER;
+        }
+        RECT client = {};
+        window->GetClientRect(&client);
+        HWND hwnd = nullptr;
+        window->GetWindowHandle(&hwnd);
+        if (!hwnd) {
+            LOG_AT_HERE("hWnd==NULL");
+            return E_POINTER;
+        }
+        if (!m_d2dFactory) {
+            LOG_AT_HERE("m_d2dFactory==NULL");
+            return E_POINTER;
+        }
+        ComPointer<ID2D1HwndRenderTarget> target;
+        HRESULT hr =
+            WidgetSupport::CreateWindowRenderTarget(m_d2dFactory, hwnd, client, D2D1_RENDER_TARGET_TYPE_SOFTWARE,
+                                                    D2D1_PRESENT_OPTIONS_NONE, target.ReleaseAndGetAddressOf());
+        if (!target)
+            LOG_AT_HERE("m_renderTarget==NULL");
+        if (FAILED(hr))
+            return hr;
+        CritSecGuard guard(m_lock);
+        if (!m_renderTarget) {
+            m_renderTarget = target;
+            hr = m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
+            if (SUCCEEDED(hr))
+                hr = m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f),
+                                                           m_textBrush.ReleaseAndGetAddressOf());
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    CritSecGuard guard(m_lock);
+    // The icon belongs to the render target: after the target was recreated it is loaded again.
+    HRESULT hr = LoadIconFromFile();
+    if (SUCCEEDED(hr) && !m_iconBitmap)
+        hr = LoadIconFromResource();
+    return hr;
+}
+
+HRESULT Button::DiscardDeviceResources() {
+    CritSecGuard guard(m_lock);
+    m_renderTarget = nullptr;
+    // Brushes and bitmaps of a lost target cannot be drawn on its successor.
+    m_borderBrush = nullptr;
+    m_textBrush = nullptr;
+    m_iconBitmap = nullptr;
+    return S_OK;
+}
+
+HRESULT Button::CreateTextLayout() {
+    if (!m_dwriteFactory || !m_textFormat)
+        return S_OK;
+    return m_dwriteFactory->CreateTextLayout(m_text.c_str(), static_cast<UINT32>(m_text.size()), m_textFormat, 90.0f,
+                                             40.0f, m_textLayout.ReleaseAndGetAddressOf());
+}
+
+// --- icon --------------------------------------------------------------------------------
+
+HRESULT Button::SetIconResourceId(UINT id) {
+    {
+        CritSecGuard guard(m_lock);
+        m_iconResourceId = id;
+        m_iconBitmap = nullptr;
+    }
+    return IsReady() ? LoadIconFromResource() : S_OK;
+}
+
+HRESULT Button::GetIconResourceId(UINT* id) {
+    if (!id)
+        return E_POINTER;
+    CritSecGuard guard(m_lock);
+    *id = m_iconResourceId;
+    return S_OK;
+}
+
+HRESULT Button::SetIconFile(std::wstring path) {
+    {
+        CritSecGuard guard(m_lock);
+        m_iconFile = std::move(path);
+        m_iconBitmap = nullptr;
+    }
+    return IsReady() ? LoadIconFromFile() : S_OK;
+}
+
+HRESULT Button::GetIconFile(std::wstring* path) {
+    if (!path)
+        return E_POINTER;
+    CritSecGuard guard(m_lock);
+    *path = m_iconFile;
+    return S_OK;
+}
+
+HRESULT Button::LoadIconFromResource() {
+    CritSecGuard guard(m_lock);
+    if (!m_renderTarget || m_iconResourceId == 0)
+        return S_OK;
+    if (!m_iconBitmap) {
+        HRESULT hr =
+            LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG", m_iconBitmap.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
+    }
+    UpdateIconRectangle();
+    return S_OK;
+}
+
+HRESULT Button::LoadIconFromFile() {
+    CritSecGuard guard(m_lock);
+    if (!m_renderTarget || m_iconFile.empty())
+        return S_OK;
+    if (!m_iconBitmap) {
+        HRESULT hr =
+            LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), m_iconBitmap.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
+    }
+    UpdateIconRectangle();
+    return S_OK;
+}
+
+void Button::UpdateIconRectangle() {
+    if (!m_renderTarget)
+        return;
+    // Everything in DIPs: the target's size and the icon's side.
+    const D2D1_SIZE_F size = m_renderTarget->GetSize();
+    if (m_iconBitmap) {
+        const D2D1_SIZE_U pixels = m_iconBitmap->GetPixelSize();
+        const D2D1_POINT_2F dips =
+            PixelsToDipsPoint(static_cast<float>(pixels.width), static_cast<float>(pixels.height));
+        const float scale = GetUiScale();
+        const int width = static_cast<int>(static_cast<int>(dips.x) / scale);
+        const int height = static_cast<int>(static_cast<int>(dips.y) / scale);
+        if (width == height) {
+            // A square icon is centred; one wider than the button fills it edge to edge.
+            m_iconMargin = std::max(0.0f, (size.width - static_cast<float>(width)) / 2.0f);
+        }
+    }
+    m_iconRect = D2D1::RectF(m_iconMargin, m_iconMargin, size.width - m_iconMargin, size.height - m_iconMargin);
+}
+
+// --- properties --------------------------------------------------------------------------
+
+HRESULT Button::SetText(std::wstring text, float x, float y) {
+    m_text = std::move(text);
+    m_textOffsetX = x;
+    m_textOffsetY = y;
+    return S_OK;
+}
+
+HRESULT Button::SetState(int state) {
+    switch (state) {
+    case ButtonStateDisabled:
+        m_backgroundColor = m_normalColor;
+        m_iconOpacity = 0.3f;
+        m_hover = false;
+        break;
+    case ButtonStateNormal:
+        m_backgroundColor = m_normalColor;
+        m_iconOpacity = 1.0f;
+        break;
+    case ButtonStatePushedIn:
+        m_backgroundColor = m_pushInColor;
+        m_iconOpacity = 1.0f;
+        break;
+    case ButtonStateSelected:
+        m_backgroundColor = m_selectedColor;
+        m_iconOpacity = 1.0f;
+        break;
+    default:
+        break;
+    }
+    m_state = state;
+    DrawClientArea();
+    return S_OK;
+}
+
+HRESULT Button::GetState(int* state) {
+    if (!state)
+        return E_POINTER;
+    *state = m_state;
+    return S_OK;
+}
+
+HRESULT Button::SetBorderColor(float r, float g, float b, float a) {
+    CritSecGuard guard(m_lock);
+    m_borderColor = D2D1::ColorF(r, g, b, a);
+    if (!m_renderTarget)
+        return E_FAIL;
+    return m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
+}
+
+HRESULT Button::SetTextColor(float r, float g, float b, float a) {
+    CritSecGuard guard(m_lock);
+    if (!m_renderTarget)
+        return E_FAIL;
+    return m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(r, g, b, a), m_textBrush.ReleaseAndGetAddressOf());
+}
+
+HRESULT Button::SetSwatchColor(float r, float g, float b, float a) {
+    m_swatchColor = D2D1::ColorF(r, g, b, a);
+    DrawClientArea();
+    return S_OK;
+}
+
+HRESULT Button::SetHover(bool hover) {
+    m_hover = hover;
+    return S_OK;
+}
+
+// --- drawing -----------------------------------------------------------------------------
+
+HRESULT Button::DrawClientArea() {
+    if (!IsReady())
+        return S_OK;
+    // An icon that cannot be loaded leaves the face without icon: only a missing render target
+    // fails the draw.
+    HRESULT hr = CreateDeviceResources();
+    bool haveTarget = false;
+    bool occluded = false;
+    {
+        CritSecGuard guard(m_lock);
+        haveTarget = m_renderTarget != nullptr;
+        if (haveTarget)
+            hr = S_OK;
+        if (haveTarget && (m_renderTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED)) {
+            occluded = true;
+        } else if (haveTarget) {
+            const D2D1_SIZE_F size = m_renderTarget->GetSize();
+            m_renderTarget->BeginDraw();
+            m_renderTarget->Clear(m_backgroundColor);
+            if (!m_borderBrush) {
+                LOG_AT_HERE("DrawClientArea m_borderBrush is NULL!");
+            } else if (m_hover) {
+                m_renderTarget->DrawRectangle(D2D1::RectF(0.0f, 0.0f, size.width, size.height), m_borderBrush, 1.0f);
+            }
+            if (m_iconBitmap) {
+                m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, m_iconOpacity,
+                                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            } else {
+                LOG_AT_HERE("DrawClientArea m_buttonIcon is NULL!");
+            }
+            hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
+            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
+                DiscardDeviceResources();
+        }
+    }
+    if (FAILED(hr))
+        LOG_AT_HERE("Failed hr = %x", static_cast<unsigned>(hr));
+    if (FAILED(hr) || !haveTarget) {
+        if (!haveTarget)
+            LOG_AT_HERE("m_renderTarget==NULL");
+        RequestRepaint();
+        return E_FAIL;
+    }
+    m_repaint.Reset();
+    if (occluded)
+        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
+    return S_OK;
+}
+
+void Button::RequestRepaint() {
+    if (!m_repaint.TakeRetry())
+        return;
+    ComPointer<IWindow> window;
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
+}
+
+HRESULT Button::OnRender() {
+    HRESULT hr = DrawClientArea();
+    // Once the retries are spent the paint counts as done, so that no further paint is queued.
+    return (FAILED(hr) && m_repaint.Exhausted()) ? S_OK : hr;
+}
+
+HRESULT Button::OnEraseBackground() {
+    return S_OK;
+}
+
+HRESULT Button::OnSize(UINT width, UINT height) {
+    CritSecGuard guard(m_lock);
+    HRESULT hr = S_OK;
+    if (m_renderTarget) {
+        hr = m_renderTarget->Resize(D2D1::SizeU(width, height));
+        UpdateIconRectangle();
+    }
+    return hr;
+}
+
+HRESULT Button::OnDestroy() {
+    return S_OK;
+}
+
+// --- input -------------------------------------------------------------------------------
+
+void Button::NotifyParent(WPARAM wParam) {
+    ComPointer<IWindow> window;
+    if (FAILED(GetWindow(window.ReleaseAndGetAddressOf())) || !window)
+        return;
+    HWND parent = nullptr;
+    window->GetParentWindowHandle(&parent);
+    if (!parent)
+        return;
+    // The parent may drop this button while it handles the command.
+    ComPointer<IButton> self(static_cast<IButton*>(this));
+    SendMessageW(parent, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(window.Get()));
+}
+
+HRESULT Button::OnLeftButtonDown(D2D1_POINT_2F) {
+    if (!AcceptsInput())
+        return S_OK;
+    ComPointer<IWindow> window;
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->SetCapture();
+    m_backgroundColor = m_pushInColor;
+    m_iconOpacity = 1.0f;
+    DrawClientArea();
+    return S_OK;
+}
+
+HRESULT Button::OnLeftButtonUp(D2D1_POINT_2F point) {
+    if (!AcceptsInput())
+        return S_OK;
+    ComPointer<IWindow> window;
+    if (FAILED(GetWindow(window.ReleaseAndGetAddressOf())) || !window)
+        return S_OK;
+    window->ReleaseCapture();
+    int width = 0;
+    int height = 0;
+    window->GetSize(&width, &height);
+    // The point is in DIPs: compare it with the window's size in DIPs.
+    const D2D1_POINT_2F size = PixelsToDipsPoint(static_cast<float>(width), static_cast<float>(height));
+    if (point.x >= 0.0f && point.x <= size.x && point.y >= 0.0f && point.y <= size.y) {
+        ComPointer<IButton> self(static_cast<IButton*>(this));
+        NotifyParent(0);
+        DrawClientArea();
+    }
+    return S_OK;
+}
+
+HRESULT Button::OnMouseEnter(D2D1_POINT_2F) {
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    if (!AcceptsInput())
+        return S_OK;
+    SetHover(true);
+    DrawClientArea();
+    return S_OK;
+}
+
+HRESULT Button::OnMouseLeave() {
+    if (m_state == ButtonStateNormal)
+        m_backgroundColor = m_normalColor;
+    if (m_state == ButtonStateSelected)
+        m_backgroundColor = m_selectedColor;
+    if (!AcceptsInput())
+        return S_OK;
+    SetHover(false);
+    DrawClientArea();
+    return S_OK;
+}
+
+// --- tooltip -----------------------------------------------------------------------------
+
+HRESULT Button::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == TTN_SHOW) {
+        EnumDisplayMonitors(nullptr, nullptr, &Button::PlaceToolTipOnMonitor, reinterpret_cast<LPARAM>(this));
+        return S_FALSE; // the tooltip has been placed
+    }
+    return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
+}
+
+BOOL CALLBACK Button::PlaceToolTipOnMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+    Button* button = reinterpret_cast<Button*>(context);
+    ComPointer<IWindow> window;
+    if (SUCCEEDED(button->GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        WidgetSupport::PlaceToolTipOnMonitor(monitor, window->GetToolTipHandle());
+    return TRUE;
+}

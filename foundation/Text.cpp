@@ -1,0 +1,433 @@
+#include "foundation/Text.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/BitmapLoading.h"
+#include "foundation/DisplayScaling.h"
+#include "foundation/GraphicsFactories.h"
+#include "foundation/Log.h"
+
+using Vesko::WindowApiHelpers::IWindow;
+
+namespace {
+
+// The labels whose message timers run, found by timer id. Each entry holds a reference, so a
+// label lives at least until its timer has been killed. User-interface thread only.
+struct MessageTimer {
+    UINT_PTR id;
+    ComPointer<IText> label;
+};
+
+std::vector<MessageTimer>& MessageTimers() {
+    static std::vector<MessageTimer> timers;
+    return timers;
+}
+
+} // namespace
+
+Text::Text() {
+    const float scale = GetUiScale();
+    m_marginX = 4.0f / scale;
+    m_marginY = 8.0f / scale;
+    m_iconRect = D2D1::RectF(m_marginX, m_marginY, m_marginX + 24.0f / scale, m_marginY + 24.0f / scale);
+    m_fontSize = 11.0f / scale;
+    m_textOrigin = D2D1::Point2F(m_marginX, m_marginY);
+    m_normalColor = D2D1::ColorF(236 / 255.0f, 236 / 255.0f, 236 / 255.0f, 1.0f);
+    m_backgroundColor = m_normalColor;
+    m_borderColor = D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f);
+    m_textColor = D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f);
+    m_readyEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+Text::~Text() = default;
+
+HRESULT Text::Initialize() {
+    m_backgroundColor = m_normalColor;
+    return S_OK;
+}
+
+HRESULT Text::SetOwner(IUnknown* owner) {
+    m_owner = owner;
+    return S_OK;
+}
+
+HRESULT Text::ReleaseOwner() {
+    m_owner = nullptr;
+    return S_OK;
+}
+
+std::wstring Text::CurrentText() {
+    CritSecGuard guard(m_lock);
+    return m_text;
+}
+
+// --- resources ---------------------------------------------------------------------------
+
+HRESULT Text::OnCreate() {
+    WidgetSupport::StartResourceThread(static_cast<IText*>(this), &Text::ResourceProcedure, this, m_readyEvent.Get());
+    return S_OK;
+}
+
+void Text::ResourceProcedure(void* text) {
+    static_cast<Text*>(text)->RunResourceProcedure();
+}
+
+void Text::RunResourceProcedure() {
+    if (SUCCEEDED(CreateDeviceIndependentResources()))
+        CreateDeviceResources();
+    SetEvent(m_readyEvent.Get());
+    SetBorderColor(m_borderColor.r, m_borderColor.g, m_borderColor.b, m_borderColor.a);
+    SetTextColor(m_textColor.r, m_textColor.g, m_textColor.b, m_textColor.a);
+    UINT id = 0;
+    std::wstring file;
+    std::wstring text;
+    {
+        CritSecGuard guard(m_lock);
+        id = m_iconResourceId;
+        file = m_iconFile;
+        text = m_text;
+    }
+    SetText(text);
+    if (id != 0)
+        SetIconResourceId(id);
+    if (!file.empty())
+        SetIconFile(file);
+    // A paint that came before the resources existed drew nothing: have it done again.
+    ComPointer<IWindow> window;
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
+}
+
+HRESULT Text::CreateDeviceIndependentResources() {
+    HRESULT hr = GetD2DFactory(m_d2dFactory.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    {
+        CritSecGuard guard(m_lock);
+        if (!m_textFormat) {
+            hr = m_dwriteFactory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+                                                   DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, m_fontSize,
+                                                   L"en-us", m_textFormat.ReleaseAndGetAddressOf());
+        }
+    }
+    CreateTextLayout(CurrentText());
+    return hr;
+}
+
+HRESULT Text::CreateDeviceResources() {
+    bool haveTarget = false;
+    {
+        CritSecGuard guard(m_lock);
+        haveTarget = m_renderTarget != nullptr;
+    }
+    if (!haveTarget) {
+        ComPointer<IWindow> window;
+        GetWindow(window.ReleaseAndGetAddressOf());
+        RECT client = {};
+        HWND hwnd = nullptr;
+        if (window) {
+            window->GetClientRect(&client);
+            window->GetWindowHandle(&hwnd);
+        }
+        ComPointer<ID2D1HwndRenderTarget> target;
+        HRESULT hr =
+            WidgetSupport::CreateWindowRenderTarget(m_d2dFactory, hwnd, client, D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                                    D2D1_PRESENT_OPTIONS_IMMEDIATELY, target.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
+        CritSecGuard guard(m_lock);
+        if (!m_renderTarget) {
+            m_iconBitmap = nullptr;
+            m_renderTarget = target;
+            m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
+            hr = m_renderTarget->CreateSolidColorBrush(m_textColor, m_textBrush.ReleaseAndGetAddressOf());
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    CritSecGuard guard(m_lock);
+    // The icon is loaded again whenever it was let go (a new text, a new target).
+    if (!m_iconBitmap)
+        LoadIconFromFile();
+    if (!m_iconBitmap && m_iconResourceId != 0)
+        LoadIconFromResource();
+    return S_OK;
+}
+
+HRESULT Text::DiscardDeviceResources() {
+    CritSecGuard guard(m_lock);
+    m_renderTarget = nullptr;
+    // What the lost target made cannot be drawn on its successor.
+    m_borderBrush = nullptr;
+    m_textBrush = nullptr;
+    m_iconBitmap = nullptr;
+    return S_OK;
+}
+
+HRESULT Text::LoadIconFromResource() {
+    CritSecGuard guard(m_lock);
+    if (!m_renderTarget || m_iconResourceId == 0) {
+        m_iconBitmap = nullptr;
+        return S_OK;
+    }
+    if (m_iconBitmap)
+        return S_OK;
+    return LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG", m_iconBitmap.ReleaseAndGetAddressOf());
+}
+
+HRESULT Text::LoadIconFromFile() {
+    CritSecGuard guard(m_lock);
+    if (!m_renderTarget || m_iconFile.empty() || m_iconBitmap)
+        return S_OK;
+    return LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), m_iconBitmap.ReleaseAndGetAddressOf());
+}
+
+HRESULT Text::CreateTextLayout(std::wstring text) {
+    CritSecGuard guard(m_lock);
+    if (m_dwriteFactory && !text.empty() && m_textFormat && m_renderTarget) {
+        float width = m_renderTarget->GetSize().width;
+        if (m_iconBitmap)
+            width = width - m_iconRect.right - m_marginX;
+        ComPointer<IDWriteTextLayout> layout;
+        HRESULT hr = m_dwriteFactory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), m_textFormat,
+                                                       std::max(width, 0.0f), 30.0f / GetUiScale(),
+                                                       layout.ReleaseAndGetAddressOf());
+        m_textLayout = layout;
+        return hr;
+    }
+    m_textLayout = nullptr;
+    return S_OK;
+}
+
+// --- properties --------------------------------------------------------------------------
+
+HRESULT Text::SetIconResourceId(UINT id) {
+    {
+        CritSecGuard guard(m_lock);
+        m_iconResourceId = id;
+    }
+    return IsReady() ? LoadIconFromResource() : S_OK;
+}
+
+HRESULT Text::SetIconFile(std::wstring path) {
+    {
+        CritSecGuard guard(m_lock);
+        m_iconFile = std::move(path);
+        m_iconBitmap = nullptr;
+        m_iconShown = true;
+    }
+    return IsReady() ? LoadIconFromFile() : S_OK;
+}
+
+HRESULT Text::SetBorderColor(float r, float g, float b, float a) {
+    CritSecGuard guard(m_lock);
+    m_borderColor = D2D1::ColorF(r, g, b, a);
+    if (!m_renderTarget)
+        return E_FAIL;
+    return m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
+}
+
+HRESULT Text::SetTextColor(float r, float g, float b, float a) {
+    CritSecGuard guard(m_lock);
+    m_textColor = D2D1::ColorF(r, g, b, a);
+    if (!IsReady())
+        return S_OK;
+    if (!m_renderTarget)
+        return E_FAIL;
+    return m_renderTarget->CreateSolidColorBrush(m_textColor, m_textBrush.ReleaseAndGetAddressOf());
+}
+
+HRESULT Text::SetFont(const wchar_t* family, IDWriteFontCollection* collection, DWRITE_FONT_WEIGHT weight,
+                      DWRITE_FONT_STYLE style, DWRITE_FONT_STRETCH stretch, float size, const wchar_t* locale) {
+    if (!m_dwriteFactory) {
+        HRESULT hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
+    }
+    ComPointer<IDWriteTextFormat> format;
+    HRESULT hr = m_dwriteFactory->CreateTextFormat(family, collection, weight, style, stretch, size, locale,
+                                                   format.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    CritSecGuard guard(m_lock);
+    m_textFormat = format;
+    return S_OK;
+}
+
+HRESULT Text::SetText(std::wstring text) {
+    {
+        CritSecGuard guard(m_lock);
+        m_text = text;
+        m_iconBitmap = nullptr;
+        m_iconShown = true;
+        if (!m_renderTarget)
+            return E_FAIL;
+    }
+    HRESULT hr = CreateTextLayout(std::move(text));
+    {
+        CritSecGuard guard(m_lock);
+        const float height = m_renderTarget ? m_renderTarget->GetSize().height : 0.0f;
+        DWRITE_TEXT_METRICS metrics = {};
+        if (SUCCEEDED(hr) && m_textLayout)
+            hr = m_textLayout->GetMetrics(&metrics);
+        m_textOrigin = D2D1::Point2F(m_marginX, (height - metrics.height) / 2.0f);
+    }
+    Draw();
+    return hr;
+}
+
+HRESULT Text::ShowMessage(std::wstring text, int lineCount) {
+    {
+        CritSecGuard guard(m_lock);
+        if (!m_renderTarget)
+            return E_FAIL;
+    }
+    m_lineCount = lineCount;
+    if (!text.empty()) {
+        {
+            CritSecGuard guard(m_lock);
+            m_text = text;
+        }
+        HRESULT hr = CreateTextLayout(text);
+        CritSecGuard guard(m_lock);
+        DWRITE_TEXT_METRICS metrics = {};
+        if (SUCCEEDED(hr))
+            hr = m_textLayout ? m_textLayout->GetMetrics(&metrics) : E_FAIL;
+        // At most two lines: a wrapped description is cut to the length of the second line.
+        const size_t lineFeed = text.rfind(L'\n');
+        const std::wstring head = lineFeed == std::wstring::npos ? std::wstring() : text.substr(0, lineFeed + 1);
+        const std::wstring tail = lineFeed == std::wstring::npos ? text : text.substr(lineFeed + 1);
+        if (SUCCEEDED(hr) && metrics.lineCount > 2) {
+            std::vector<DWRITE_LINE_METRICS> lines(metrics.lineCount);
+            UINT32 actual = 0;
+            hr = m_textLayout->GetLineMetrics(lines.data(), static_cast<UINT32>(lines.size()), &actual);
+            if (SUCCEEDED(hr) && actual > 2) {
+                const size_t keep = lines[1].length > 3 ? lines[1].length - 3 : 0;
+                m_text = head + tail.substr(0, keep) + L"...";
+                hr = CreateTextLayout(m_text);
+            }
+        }
+        const float height = m_renderTarget ? m_renderTarget->GetSize().height : 0.0f;
+        const float x = m_iconRect.right + m_marginX;
+        if (SUCCEEDED(hr))
+            m_textOrigin = D2D1::Point2F(x, (height - 30.0f / GetUiScale()) / 2.0f);
+        else
+            m_textOrigin = D2D1::Point2F(x, (height - m_lineCount * m_fontSize) / 2.0f);
+    }
+    Draw();
+    StopMessageTimer();
+    m_messageTimer = SetTimer(nullptr, 0, kMessageTickMs, &Text::MessageTimerProc);
+    if (m_messageTimer != 0)
+        MessageTimers().push_back({m_messageTimer, ComPointer<IText>(static_cast<IText*>(this))});
+    return S_OK;
+}
+
+// --- transient message -------------------------------------------------------------------
+
+void Text::StopMessageTimer() {
+    m_tickCount = 0;
+    if (m_messageTimer == 0)
+        return;
+    KillTimer(nullptr, m_messageTimer);
+    const UINT_PTR id = m_messageTimer;
+    m_messageTimer = 0;
+    auto& timers = MessageTimers();
+    auto it = std::find_if(timers.begin(), timers.end(), [id](const MessageTimer& t) { return t.id == id; });
+    if (it != timers.end()) {
+        // Keep the label alive until this call is done with it.
+        ComPointer<IText> keep = it->label;
+        timers.erase(it);
+    }
+}
+
+void CALLBACK Text::MessageTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+    auto& timers = MessageTimers();
+    auto it = std::find_if(timers.begin(), timers.end(), [id](const MessageTimer& t) { return t.id == id; });
+    if (it == timers.end()) {
+        KillTimer(nullptr, id); // a timer nobody owns any more
+        return;
+    }
+    ComPointer<IText> keep = it->label;
+    static_cast<Text*>(keep.Get())->OnMessageTick();
+}
+
+void Text::OnMessageTick() {
+    if (++m_tickCount < kMessageTicks)
+        return;
+    {
+        CritSecGuard guard(m_lock);
+        m_iconBitmap = nullptr;
+        m_textLayout = nullptr;
+        m_iconShown = false;
+    }
+    StopMessageTimer();
+    Draw();
+}
+
+HRESULT Text::OnDestroy() {
+    StopMessageTimer();
+    return S_OK;
+}
+
+// --- drawing -----------------------------------------------------------------------------
+
+HRESULT Text::Draw() {
+    if (!IsReady())
+        return S_OK;
+    HRESULT hr = CreateDeviceResources();
+    bool haveTarget = false;
+    bool occluded = false;
+    if (SUCCEEDED(hr)) {
+        CritSecGuard guard(m_lock);
+        haveTarget = m_renderTarget != nullptr;
+        if (haveTarget) {
+            occluded = (m_renderTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED) != 0;
+            m_renderTarget->BeginDraw();
+            m_renderTarget->Clear(m_backgroundColor);
+            if (m_iconBitmap && m_iconShown)
+                m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, m_iconOpacity,
+                                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            if (m_textLayout && m_textBrush)
+                m_renderTarget->DrawTextLayout(m_textOrigin, m_textLayout, m_textBrush);
+            hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
+            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
+                DiscardDeviceResources();
+        }
+    }
+    if (FAILED(hr))
+        LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
+    if (FAILED(hr) || !haveTarget) {
+        if (!haveTarget)
+            LOG_AT_HERE("m_renderTarget==NULL");
+        RequestRepaint();
+        return E_FAIL;
+    }
+    m_repaint.Reset();
+    if (occluded)
+        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
+    return S_OK;
+}
+
+void Text::RequestRepaint() {
+    if (!m_repaint.TakeRetry())
+        return;
+    ComPointer<IWindow> window;
+    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
+}
+
+HRESULT Text::OnRender() {
+    HRESULT hr = Draw();
+    // Once the retries are spent the paint counts as done, so that no further paint is queued.
+    return (FAILED(hr) && m_repaint.Exhausted()) ? S_OK : hr;
+}
+
+HRESULT Text::OnSize(UINT width, UINT height) {
+    CritSecGuard guard(m_lock);
+    if (!m_renderTarget)
+        return S_OK;
+    return m_renderTarget->Resize(D2D1::SizeU(width, height));
+}

@@ -1,0 +1,110 @@
+#include "foundation/WidgetSupport.h"
+
+#include <objbase.h>
+
+#include <new>
+
+#include "foundation/ComPointer.h"
+#include "foundation/DisplayScaling.h"
+#include "foundation/UniqueHandle.h"
+
+namespace WidgetSupport {
+
+namespace {
+
+struct ResourceThreadStart {
+    ComPointer<IUnknown> owner; // keeps the widget alive until the procedure has returned
+    ResourceProcedure procedure;
+    void* widget;
+};
+
+DWORD WINAPI ResourceThreadMain(void* parameter) {
+    ResourceThreadStart* start = static_cast<ResourceThreadStart*>(parameter);
+    // Image decoding goes through WIC, which needs COM on this thread too.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    start->procedure(start->widget);
+    delete start; // drops the reference to the widget last
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return 0;
+}
+
+} // namespace
+
+void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent) {
+    ResourceThreadStart* start = new (std::nothrow) ResourceThreadStart{ComPointer<IUnknown>(owner), procedure, widget};
+    if (start) {
+        UniqueKernelHandle thread(CreateThread(nullptr, 0, ResourceThreadMain, start, 0, nullptr));
+        if (thread)
+            return;
+        delete start;
+    }
+    SetEvent(readyEvent);
+    procedure(widget);
+}
+
+namespace {
+std::atomic<EndDrawHook> g_endDrawHook{nullptr};
+} // namespace
+
+EndDrawHook SetEndDrawHook(EndDrawHook hook) {
+    return g_endDrawHook.exchange(hook);
+}
+
+HRESULT AfterEndDraw(HRESULT result) {
+    const EndDrawHook hook = g_endDrawHook.load();
+    return hook ? hook(result) : result;
+}
+
+HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, const RECT& client, D2D1_RENDER_TARGET_TYPE type,
+                                 D2D1_PRESENT_OPTIONS options, ID2D1HwndRenderTarget** out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!factory || !hwnd)
+        return E_POINTER;
+    float dpiX = 96.0f;
+    float dpiY = 96.0f;
+    factory->GetDesktopDpi(&dpiX, &dpiY);
+    FitDpiToWorkArea(&dpiX, &dpiY);
+    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+        type, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpiX, dpiY);
+    const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(client.right > 0 ? client.right : 0),
+                                         static_cast<UINT32>(client.bottom > 0 ? client.bottom : 0));
+    return factory->CreateHwndRenderTarget(properties, D2D1::HwndRenderTargetProperties(hwnd, size, options), out);
+}
+
+bool IsSignalled(HANDLE event) {
+    return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+void PlaceToolTipOnMonitor(HMONITOR monitor, HWND toolTip) {
+    MONITORINFOEXW info = {};
+    info.cbSize = sizeof(info);
+    POINT cursor = {};
+    if (!toolTip || !GetMonitorInfoW(monitor, &info) || !GetCursorPos(&cursor))
+        return;
+    // Only the monitor under the cursor places the tooltip; with monitors stacked above each
+    // other the x range alone would match several of them.
+    if (!PtInRect(&info.rcMonitor, cursor))
+        return;
+    if (cursor.x < info.rcWork.left || cursor.x > info.rcWork.right)
+        return;
+
+    RECT client = {};
+    GetClientRect(toolTip, &client);
+    const float width = static_cast<float>(client.right - client.left);
+    const float height = static_cast<float>(client.bottom - client.top);
+    float x = static_cast<float>(cursor.x);
+    float y = static_cast<float>(cursor.y);
+    if (x + width > info.rcWork.right)
+        x = info.rcWork.right - width;
+    if (y + height > info.rcWork.bottom - ScaleToDesktopDpi(20.0f))
+        y = y - ScaleToDesktopDpi(22.0f);
+    else
+        y = y + ScaleToDesktopDpi(20.0f);
+    SetWindowPos(toolTip, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace WidgetSupport

@@ -1,0 +1,58 @@
+#pragma once
+// Pieces shared by the custom-drawn widgets (buttons, slider, text label): the resource
+// thread that creates their drawing resources, the bounded repaint after a failed draw and
+// the tooltip placement next to the cursor.
+
+#include <windows.h>
+
+#include <d2d1.h>
+
+#include <atomic>
+
+namespace WidgetSupport {
+
+using ResourceProcedure = void (*)(void* widget);
+
+// Runs procedure(widget) on a short-lived thread. The thread holds a reference to `owner` (the
+// widget's identity) for its whole run, so the widget cannot go away under it, and the thread
+// handle is closed at once. When no thread can be made, `readyEvent` is signalled and the
+// procedure runs on the calling thread.
+void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent);
+
+// Every widget's EndDraw result passes through here. A test can install a hook that changes
+// it, to drive the paths of a lost device or a failing target; null restores the plain
+// pass-through. Returns the hook it replaces.
+using EndDrawHook = HRESULT (*)(HRESULT result);
+EndDrawHook SetEndDrawHook(EndDrawHook hook);
+HRESULT AfterEndDraw(HRESULT result);
+
+// A render target for the widget window `hwnd` of client size `client`, at the desktop DPI
+// fitted to the work area, B8G8R8A8 premultiplied. Callers make it outside their widget lock:
+// creating a window's target may wait on the window's thread, which may wait for that lock.
+HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, const RECT& client, D2D1_RENDER_TARGET_TYPE type,
+                                 D2D1_PRESENT_OPTIONS options, ID2D1HwndRenderTarget** out);
+
+// True when the manual-reset event is signalled (zero wait).
+bool IsSignalled(HANDLE event);
+
+// Counts the failed draws in a row. A failed draw asks for a repaint only while the count is
+// within the limit, and never synchronously: the repaint comes with a later WM_PAINT, so a
+// failure that persists ends instead of re-entering drawing without bound.
+class RepaintBudget {
+public:
+    static constexpr unsigned kLimit = 3;
+
+    // Records one failed draw; true when another repaint may still be requested.
+    bool TakeRetry() { return m_failures.fetch_add(1) < kLimit; }
+    void Reset() { m_failures.store(0); }
+    bool Exhausted() const { return m_failures.load() >= kLimit; }
+
+private:
+    std::atomic<unsigned> m_failures{0};
+};
+
+// EnumDisplayMonitors callback body: places `toolTip` next to the cursor when the cursor is on
+// `monitor`, keeping it inside that monitor's work area.
+void PlaceToolTipOnMonitor(HMONITOR monitor, HWND toolTip);
+
+} // namespace WidgetSupport

@@ -1,0 +1,152 @@
+// The button family in a parent window: clicks, press and release, states that take no input,
+// and the colours kept in the settings.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/Button.h"
+#include "foundation/ColorButton.h"
+#include "foundation/Settings.h"
+#include "foundation/ZoomButton.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/WidgetFixture.h"
+
+using TestSupport::SendMouse;
+using Vesko::WindowApiHelpers::IWindow;
+
+namespace {
+
+class ButtonTest : public TestSupport::WidgetFixture {
+protected:
+    // One click (press, release) at the client points given, in pixels.
+    void Click(IWindow* window, int x, int y, int releaseX, int releaseY) {
+        SendMouse(window, WM_LBUTTONDOWN, x, y);
+        SendMouse(window, WM_LBUTTONUP, releaseX, releaseY);
+    }
+};
+
+enum class Kind { Plain, Color, Zoom };
+
+} // namespace
+
+TEST_F(ButtonTest, ClickIsReportedToTheParentOnlyWhereTheStateTakesInput) {
+    struct Case {
+        Kind kind;
+        int state;
+        int releaseX; // 10 is inside the 32-pixel button, 60 outside
+        std::vector<WPARAM> expected;
+    } cases[] = {
+        {Kind::Plain, ButtonStateNormal, 10, {0}},
+        {Kind::Plain, ButtonStateSelected, 10, {0}},
+        {Kind::Plain, ButtonStatePushedIn, 10, {0}},
+        {Kind::Plain, ButtonStateNormal, 60, {}}, // released outside: no click
+        {Kind::Plain, ButtonStateDisabled, 10, {}},
+        {Kind::Plain, ButtonStateInert, 10, {}},
+        {Kind::Color, ButtonStateNormal, 10, {0}},
+        {Kind::Color, ButtonStateDisabled, 10, {}},
+        // The zoom button reports press and release, wherever the release happens.
+        {Kind::Zoom, ButtonStateNormal, 10, {MAKEWPARAM(0, 3), MAKEWPARAM(0, 2)}},
+        {Kind::Zoom, ButtonStateNormal, 60, {MAKEWPARAM(0, 3), MAKEWPARAM(0, 2)}},
+        {Kind::Zoom, ButtonStateInert, 10, {MAKEWPARAM(0, 3), MAKEWPARAM(0, 2)}},
+        {Kind::Zoom, ButtonStateDisabled, 10, {}},
+    };
+    int x = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << ", state " << c.state
+                                        << ", release at x " << c.releaseX);
+        ComPointer<IButton> button;
+        ComPointer<IWindow> window;
+        if (c.kind == Kind::Plain) {
+            auto w = Add<Button>(x, 4, 32, 32);
+            QueryButton(w.handler, button.ReleaseAndGetAddressOf());
+            window = w.window;
+        } else if (c.kind == Kind::Color) {
+            auto w = Add<ColorButton>(x, 4, 32, 32);
+            QueryButton(w.handler, button.ReleaseAndGetAddressOf());
+            window = w.window;
+        } else {
+            auto w = Add<ZoomButton>(x, 4, 32, 32);
+            QueryButton(w.handler, button.ReleaseAndGetAddressOf());
+            window = w.window;
+        }
+        x += 36;
+        ASSERT_TRUE(button && window);
+        ASSERT_HRESULT_SUCCEEDED(button->SetState(c.state));
+        m_parent->Clear();
+
+        Click(window, 10, 10, c.releaseX, 10);
+
+        std::vector<WPARAM> seen;
+        for (const auto& command : m_parent->Commands()) {
+            EXPECT_EQ(reinterpret_cast<LPARAM>(window.Get()), command.lParam) << "lParam is the widget's IWindow";
+            seen.push_back(command.wParam);
+        }
+        EXPECT_EQ(c.expected, seen);
+        int state = 0;
+        button->GetState(&state);
+        EXPECT_EQ(c.state, state);
+    }
+}
+
+TEST_F(ButtonTest, ZoomButtonDoubleClickIsAPressOnlyWhileTheButtonIsHeld) {
+    auto w = Add<ZoomButton>(4, 4, 32, 32);
+    // GetAsyncKeyState cannot be made to report a held button here: a double-click without the
+    // button held reports nothing more.
+    SendMouse(w.window, WM_LBUTTONDBLCLK, 10, 10);
+    const bool held = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+    EXPECT_EQ(held ? 1u : 0u, m_parent->Commands().size());
+}
+
+TEST_F(ButtonTest, IconIdAndFileSetBeforeTheWindowAreKeptAndLoaded) {
+    const std::wstring icon = TestSupport::SourcePath(L"tests/fixtures/widgets/green-16x16.png");
+    auto fromResource = Add<Button>(4, 4, 32, 32, [](Button* b) { b->SetIconResourceId(101); });
+    auto fromFile = Add<Button>(40, 4, 32, 32, [&](Button* b) { b->SetIconFile(icon); });
+    UINT id = 0;
+    EXPECT_HRESULT_SUCCEEDED(fromResource.object->GetIconResourceId(&id));
+    EXPECT_EQ(101u, id);
+    std::wstring path;
+    EXPECT_HRESULT_SUCCEEDED(fromFile.object->GetIconFile(&path));
+    EXPECT_EQ(icon, path);
+    // Once ready, loading again finds the bitmap held and succeeds.
+    EXPECT_HRESULT_SUCCEEDED(fromResource.object->LoadIconFromResource());
+    EXPECT_HRESULT_SUCCEEDED(fromFile.object->LoadIconFromFile());
+    // A file that does not exist is reported, and the button still draws.
+    EXPECT_HRESULT_FAILED(fromFile.object->SetIconFile(TestSupport::SourcePath(L"tests/fixtures/widgets/missing.png")));
+    EXPECT_HRESULT_SUCCEEDED(fromFile.object->DrawClientArea());
+}
+
+TEST_F(ButtonTest, MissingColourSettingsAreWrittenWithTheirDefaults) {
+    struct Case {
+        const wchar_t* name;
+        DWORD expected;
+    } cases[] = {
+        {L"SelectedButtonColor", 0xFFCDA4FF},
+        {L"PushInButtonColor", 0xFB8330FF},
+    };
+    const std::wstring key = GetSettingsKeyPath();
+    ASSERT_FALSE(key.empty());
+    for (const Case& c : cases)
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key.c_str(), c.name);
+
+    ComPointer<Vesko::WindowApiHelpers::IWindowMessageHandler> handler;
+    ASSERT_HRESULT_SUCCEEDED(SharedObject<Button>::Create(handler.ReleaseAndGetAddressOf()));
+    for (const Case& c : cases) {
+        DWORD value = 0;
+        EXPECT_EQ(ERROR_SUCCESS, ReadSettingDword(c.name, &value)) << c.name;
+        EXPECT_EQ(c.expected, value) << c.name;
+    }
+}
+
+TEST_F(ButtonTest, ObjectsAnswerTheirInterfacesWithTheButtonAsIdentity) {
+    ComPointer<Vesko::WindowApiHelpers::IWindowMessageHandler> handler;
+    ASSERT_HRESULT_SUCCEEDED(SharedObject<ColorButton>::Create(handler.ReleaseAndGetAddressOf()));
+    ComPointer<IButton> button;
+    ASSERT_HRESULT_SUCCEEDED(QueryButton(handler, button.ReleaseAndGetAddressOf()));
+    ComPointer<IUnknown> identity;
+    handler->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(static_cast<IUnknown*>(button.Get()), identity.Get());
+    ComPointer<Vesko::WindowApiHelpers::IWindowLayoutChild> child;
+    EXPECT_HRESULT_SUCCEEDED(handler->QueryInterface(__uuidof(Vesko::WindowApiHelpers::IWindowLayoutChild),
+                                                     reinterpret_cast<void**>(child.ReleaseAndGetAddressOf())));
+}

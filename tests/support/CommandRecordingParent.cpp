@@ -1,0 +1,119 @@
+#include "tests/support/CommandRecordingParent.h"
+
+using Vesko::WindowApiHelpers::IWindow;
+using Vesko::WindowApiHelpers::IWindowFactory;
+using Vesko::WindowApiHelpers::IWindowMessageHandler;
+
+namespace TestSupport {
+
+HRESULT CommandRecordingParent::Make(int clientWidth, int clientHeight, ComPointer<CommandRecordingParent>* out) {
+    ComPointer<IWindowMessageHandler> handler;
+    HRESULT hr = SharedObject<CommandRecordingParent>::Create(handler.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    ComPointer<IWindowFactory> factory;
+    hr = Vesko::WindowApiHelpers::GetSharedWindowFactory(factory.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    // A popup without frame: under a virtual display without window manager, a framed window
+    // costs seconds to map and to withdraw.
+    ComPointer<IWindow> window;
+    hr = factory->CreateStyledWindow(40, 40, clientWidth, clientHeight, handler, nullptr,
+                                     WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, window.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    window->Show(true);
+    window->Update();
+    *out = static_cast<CommandRecordingParent*>(static_cast<WindowMessageHandler*>(handler.Get()));
+    return S_OK;
+}
+
+CommandRecordingParent::~CommandRecordingParent() = default;
+
+HRESULT CommandRecordingParent::AddChild(int x, int y, int width, int height, IWindowMessageHandler* handler,
+                                         ComPointer<IWindow>* child) {
+    ComPointer<IWindowFactory> factory;
+    HRESULT hr = Vesko::WindowApiHelpers::GetSharedWindowFactory(factory.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    if (!m_overlayChildren) {
+        hr = factory->Create(x, y, width, height, handler, m_window, child->ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr))
+            m_children.push_back(HandleOf(*child));
+        return hr;
+    }
+    POINT at = {x, y};
+    ClientToScreen(HandleOf(m_window), &at);
+    hr = factory->CreateStyledWindow(at.x, at.y, width, height, handler, m_window, WS_POPUP,
+                                     child->ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    // Shown without activation, the popup stays unmanaged: no window manager round trips.
+    ShowWindow(HandleOf(*child), SW_SHOWNOACTIVATE);
+    m_children.push_back(HandleOf(*child));
+    return S_OK;
+}
+
+void CommandRecordingParent::DestroyChildren() {
+    for (HWND child : m_children)
+        if (IsWindow(child))
+            DestroyWindow(child);
+    m_children.clear();
+}
+
+HRESULT CommandRecordingParent::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                  LRESULT* result) {
+    if (message == WM_ERASEBKGND) {
+        HWND hwnd = nullptr;
+        window->GetWindowHandle(&hwnd);
+        RECT client = {};
+        GetClientRect(hwnd, &client);
+        HBRUSH brush = CreateSolidBrush(kBackground);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
+        DeleteObject(brush);
+        *result = 1;
+        return S_OK;
+    }
+    return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
+}
+
+HRESULT CommandRecordingParent::OnCommand(WPARAM wParam, LPARAM lParam) {
+    m_commands.push_back({wParam, lParam});
+    return S_OK;
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 10)),
+                                  QS_ALLINPUT);
+    }
+}
+
+void PumpMessagesFor(DWORD ms) {
+    PumpMessagesUntil([] { return false; }, ms);
+}
+
+HWND HandleOf(IWindow* window) {
+    HWND hwnd = nullptr;
+    if (window)
+        window->GetWindowHandle(&hwnd);
+    return hwnd;
+}
+
+void SendMouse(IWindow* window, UINT message, int x, int y) {
+    const WPARAM keys = (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE) ? MK_LBUTTON : 0;
+    SendMessageW(HandleOf(window), message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
+
+} // namespace TestSupport

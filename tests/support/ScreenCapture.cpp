@@ -1,0 +1,123 @@
+#include "tests/support/ScreenCapture.h"
+
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "foundation/ComPointer.h"
+#include "foundation/GraphicsFactories.h"
+
+namespace TestSupport {
+
+bool ScreenCapture::Take(HWND window) {
+    RECT client = {};
+    if (!window || !GetClientRect(window, &client))
+        return false;
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    m_width = client.right;
+    m_height = client.bottom;
+    if (m_width <= 0 || m_height <= 0)
+        return false;
+
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = m_width;
+    info.bmiHeader.biHeight = -m_height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        ok = BitBlt(memory, 0, 0, m_width, m_height, screen, origin.x, origin.y, SRCCOPY) != FALSE;
+        GdiFlush();
+        const uint32_t* source = static_cast<const uint32_t*>(bits);
+        m_pixels.assign(source, source + static_cast<size_t>(m_width) * m_height);
+        SelectObject(memory, old);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+COLORREF ScreenCapture::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return CLR_INVALID;
+    const uint32_t p = m_pixels[static_cast<size_t>(y) * m_width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+bool ColorNear(COLORREF a, COLORREF b, int tolerance) {
+    if (a == CLR_INVALID || b == CLR_INVALID)
+        return false;
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+bool ScreenCapture::Contains(const RECT& rect, COLORREF color, int tolerance) const {
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            if (ColorNear(At(x, y), color, tolerance))
+                return true;
+    return false;
+}
+
+int ScreenCapture::CountDarker(const RECT& rect, int level) const {
+    int count = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) {
+            const COLORREF c = At(x, y);
+            if (c != CLR_INVALID && GetRValue(c) < level && GetGValue(c) < level && GetBValue(c) < level)
+                ++count;
+        }
+    }
+    return count;
+}
+
+HRESULT ScreenCapture::SavePng(const std::wstring& path) const {
+    if (m_pixels.empty())
+        return E_FAIL;
+    ComPointer<IWICImagingFactory> factory;
+    HRESULT hr = GetWicFactory(factory.ReleaseAndGetAddressOf());
+    ComPointer<IWICStream> stream;
+    if (SUCCEEDED(hr))
+        hr = factory->CreateStream(stream.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+    ComPointer<IWICBitmapEncoder> encoder;
+    if (SUCCEEDED(hr))
+        hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = encoder->Initialize(stream, WICBitmapEncoderNoCache);
+    ComPointer<IWICBitmapFrameEncode> frame;
+    if (SUCCEEDED(hr))
+        hr = encoder->CreateNewFrame(frame.ReleaseAndGetAddressOf(), nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->Initialize(nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->SetSize(m_width, m_height);
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+    if (SUCCEEDED(hr))
+        hr = frame->SetPixelFormat(&format);
+    std::vector<uint32_t> opaque(m_pixels);
+    for (auto& p : opaque)
+        p |= 0xFF000000u;
+    if (SUCCEEDED(hr))
+        hr = frame->WritePixels(m_height, m_width * 4, static_cast<UINT>(opaque.size() * 4),
+                                reinterpret_cast<BYTE*>(opaque.data()));
+    if (SUCCEEDED(hr))
+        hr = frame->Commit();
+    if (SUCCEEDED(hr))
+        hr = encoder->Commit();
+    return hr;
+}
+
+} // namespace TestSupport
