@@ -1,7 +1,5 @@
 #include "foundation/Button.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 
 #include "foundation/BitmapLoading.h"
@@ -54,26 +52,12 @@ HRESULT Button::Initialize() {
     return S_OK;
 }
 
-HRESULT Button::SetOwner(IUnknown* owner) {
-    m_owner = owner;
-    return S_OK;
-}
-
-HRESULT Button::ReleaseOwner() {
-    m_owner = nullptr;
-    return S_OK;
-}
-
 // --- resources ---------------------------------------------------------------------------
 
 HRESULT Button::OnCreate() {
-    WidgetSupport::StartResourceThread(static_cast<IButton*>(this), &Button::ResourceProcedure, this,
-                                       m_readyEvent.Get());
+    WidgetSupport::StartResourceThread<Button, &Button::RunResourceProcedure>(static_cast<IButton*>(this), this,
+                                                                              m_readyEvent.Get());
     return S_OK;
-}
-
-void Button::ResourceProcedure(void* button) {
-    static_cast<Button*>(button)->RunResourceProcedure();
 }
 
 void Button::RunResourceProcedure() {
@@ -93,9 +77,7 @@ void Button::RunResourceProcedure() {
     if (!file.empty())
         SetIconFile(file);
     // A paint that came before the resources existed drew nothing: have it done again.
-    ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
-        window->Invalidate(false);
+    WidgetSupport::InvalidateWidget(this);
 }
 
 HRESULT Button::CreateDeviceIndependentResources() {
@@ -243,15 +225,10 @@ void Button::UpdateIconRectangle() {
     // Everything in DIPs: the target's size and the icon's side.
     const D2D1_SIZE_F size = m_renderTarget->GetSize();
     if (m_iconBitmap) {
-        const D2D1_SIZE_U pixels = m_iconBitmap->GetPixelSize();
-        const D2D1_POINT_2F dips =
-            PixelsToDipsPoint(static_cast<float>(pixels.width), static_cast<float>(pixels.height));
-        const float scale = GetUiScale();
-        const int width = static_cast<int>(static_cast<int>(dips.x) / scale);
-        const int height = static_cast<int>(static_cast<int>(dips.y) / scale);
-        if (width == height) {
+        const SIZE icon = WidgetSupport::IconSize(m_iconBitmap);
+        if (icon.cx == icon.cy) {
             // A square icon is centred; one wider than the button fills it edge to edge.
-            m_iconMargin = std::max(0.0f, (size.width - static_cast<float>(width)) / 2.0f);
+            m_iconMargin = std::max(0.0f, (size.width - static_cast<float>(icon.cx)) / 2.0f);
         }
     }
     m_iconRect = D2D1::RectF(m_iconMargin, m_iconMargin, size.width - m_iconMargin, size.height - m_iconMargin);
@@ -365,30 +342,11 @@ HRESULT Button::DrawClientArea() {
     }
     if (FAILED(hr))
         LOG_AT_HERE("Failed hr = %x", static_cast<unsigned>(hr));
-    if (FAILED(hr) || !haveTarget) {
-        if (!haveTarget)
-            LOG_AT_HERE("m_renderTarget==NULL");
-        RequestRepaint();
-        return E_FAIL;
-    }
-    m_repaint.Reset();
-    if (occluded)
-        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
-    return S_OK;
-}
-
-void Button::RequestRepaint() {
-    if (!m_repaint.TakeRetry())
-        return;
-    ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
-        window->Invalidate(false);
+    return m_repaint.FinishDraw(hr, haveTarget, occluded, this);
 }
 
 HRESULT Button::OnRender() {
-    HRESULT hr = DrawClientArea();
-    // Once the retries are spent the paint counts as done, so that no further paint is queued.
-    return (FAILED(hr) && m_repaint.Exhausted()) ? S_OK : hr;
+    return m_repaint.PaintResult(DrawClientArea());
 }
 
 HRESULT Button::OnEraseBackground() {
@@ -424,15 +382,19 @@ void Button::NotifyParent(WPARAM wParam) {
     SendMessageW(parent, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(window.Get()));
 }
 
-HRESULT Button::OnLeftButtonDown(D2D1_POINT_2F) {
-    if (!AcceptsInput())
-        return S_OK;
+void Button::PressIn() {
     ComPointer<IWindow> window;
     if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
         window->SetCapture();
     m_backgroundColor = m_pushInColor;
     m_iconOpacity = 1.0f;
     DrawClientArea();
+}
+
+HRESULT Button::OnLeftButtonDown(D2D1_POINT_2F) {
+    if (!AcceptsInput())
+        return S_OK;
+    PressIn();
     return S_OK;
 }
 
@@ -480,17 +442,7 @@ HRESULT Button::OnMouseLeave() {
 // --- tooltip -----------------------------------------------------------------------------
 
 HRESULT Button::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == TTN_SHOW) {
-        EnumDisplayMonitors(nullptr, nullptr, &Button::PlaceToolTipOnMonitor, reinterpret_cast<LPARAM>(this));
+    if (WidgetSupport::PlaceToolTip(this, message, lParam))
         return S_FALSE; // the tooltip has been placed
-    }
     return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
-}
-
-BOOL CALLBACK Button::PlaceToolTipOnMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
-    Button* button = reinterpret_cast<Button*>(context);
-    ComPointer<IWindow> window;
-    if (SUCCEEDED(button->GetWindow(window.ReleaseAndGetAddressOf())) && window)
-        WidgetSupport::PlaceToolTipOnMonitor(monitor, window->GetToolTipHandle());
-    return TRUE;
 }

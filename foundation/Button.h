@@ -10,7 +10,6 @@
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
 #include "foundation/IButton.h"
-#include "foundation/IWindowLayout.h"
 #include "foundation/Initializable.h"
 #include "foundation/SharedObject.h"
 #include "foundation/UniqueHandle.h"
@@ -18,7 +17,7 @@
 #include "foundation/WindowMessageHandler.h"
 
 class Button : public IButton,
-               public Vesko::WindowApiHelpers::IWindowLayoutChild,
+               public WidgetSupport::LayoutChild,
                public IInitializable,
                public Vesko::WindowApiHelpers::WindowMessageHandler {
 public:
@@ -44,10 +43,6 @@ public:
     HRESULT STDMETHODCALLTYPE LoadIconFromResource() override;
     HRESULT STDMETHODCALLTYPE LoadIconFromFile() override;
     HRESULT STDMETHODCALLTYPE CreateTextLayout() override;
-
-    // IWindowLayoutChild
-    HRESULT STDMETHODCALLTYPE SetOwner(IUnknown* owner) override;
-    HRESULT STDMETHODCALLTYPE ReleaseOwner() override;
 
     // IInitializable: reads the hover and push-in colours from the settings.
     HRESULT STDMETHODCALLTYPE Initialize() override;
@@ -78,13 +73,12 @@ protected:
     // Sends WM_COMMAND with `wParam` and this button's window to the parent window.
     void NotifyParent(WPARAM wParam);
 
-    // After a failed draw: asks for a later repaint while the retry budget lasts.
-    void RequestRepaint();
+    // A press: captures the mouse and draws the pushed-in face.
+    void PressIn();
 
     // Recomputes the icon rectangle from the render target's size in DIPs (lock held).
     void UpdateIconRectangle();
 
-    ComPointer<IUnknown> m_owner;
     D2D1_RECT_F m_iconRect = {}; // guarded by m_lock
     UINT m_iconResourceId = 0;   // guarded by m_lock
     std::wstring m_iconFile;     // guarded by m_lock
@@ -114,7 +108,5 @@ protected:
     WidgetSupport::RepaintBudget m_repaint;
 
 private:
-    static void ResourceProcedure(void* button);
     void RunResourceProcedure();
-    static BOOL CALLBACK PlaceToolTipOnMonitor(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM context);
 };

@@ -114,14 +114,5 @@ HRESULT ColorButton::DrawClientArea() {
                 LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
         }
     }
-    if (FAILED(hr) || !haveTarget) {
-        if (!haveTarget)
-            LOG_AT_HERE("m_renderTarget==NULL");
-        RequestRepaint();
-        return E_FAIL;
-    }
-    m_repaint.Reset();
-    if (occluded)
-        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
-    return S_OK;
+    return m_repaint.FinishDraw(hr, haveTarget, occluded, this);
 }

@@ -1,7 +1,5 @@
 #include "foundation/Slider.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -32,19 +30,7 @@ Slider::Slider() {
     m_readyEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
-HRESULT Slider::SetOwner(IUnknown* owner) {
-    m_owner = owner;
-    return S_OK;
-}
-
-HRESULT Slider::ReleaseOwner() {
-    m_owner = nullptr;
-    return S_OK;
-}
-
 ComPointer<IWindow> Slider::Window() {
-    if (m_window)
-        return m_window;
     ComPointer<IWindow> window;
     GetWindow(window.ReleaseAndGetAddressOf());
     return window;
@@ -53,21 +39,14 @@ ComPointer<IWindow> Slider::Window() {
 // --- resources ---------------------------------------------------------------------------
 
 HRESULT Slider::OnCreate() {
-    WidgetSupport::StartResourceThread(static_cast<ISlider*>(this), &Slider::ResourceProcedure, this,
-                                       m_readyEvent.Get());
+    WidgetSupport::StartResourceThread<Slider, &Slider::RunResourceProcedure>(static_cast<ISlider*>(this), this,
+                                                                              m_readyEvent.Get());
     return S_OK;
-}
-
-void Slider::ResourceProcedure(void* slider) {
-    static_cast<Slider*>(slider)->RunResourceProcedure();
 }
 
 void Slider::RunResourceProcedure() {
     if (SUCCEEDED(CreateDeviceIndependentResources()))
         CreateDeviceResources();
-    ComPointer<IWindow> window;
-    GetWindow(window.ReleaseAndGetAddressOf());
-    m_window = window;
     SetEvent(m_readyEvent.Get());
     UINT id = 0;
     {
@@ -82,8 +61,7 @@ void Slider::RunResourceProcedure() {
         SetLabel(m_label);
     Draw();
     // A paint that came before the resources existed drew nothing: have it done again.
-    if (window)
-        window->Invalidate(false);
+    WidgetSupport::InvalidateWidget(this);
 }
 
 HRESULT Slider::CreateDeviceIndependentResources() {
@@ -116,16 +94,8 @@ HRESULT Slider::CreateDeviceResources() {
     }
     HRESULT hr = S_OK;
     if (!haveTarget) {
-        ComPointer<IWindow> window;
-        GetWindow(window.ReleaseAndGetAddressOf());
-        if (!window)
-            return E_POINTER;
-        RECT client = {};
-        window->GetClientRect(&client);
-        HWND hwnd = nullptr;
-        window->GetWindowHandle(&hwnd);
         ComPointer<ID2D1HwndRenderTarget> target;
-        hr = WidgetSupport::CreateWindowRenderTarget(m_d2dFactory, hwnd, client, D2D1_RENDER_TARGET_TYPE_SOFTWARE,
+        hr = WidgetSupport::CreateWidgetRenderTarget(m_d2dFactory, this, D2D1_RENDER_TARGET_TYPE_SOFTWARE,
                                                      D2D1_PRESENT_OPTIONS_IMMEDIATELY, target.ReleaseAndGetAddressOf());
         if (FAILED(hr))
             return hr;
@@ -172,12 +142,9 @@ void Slider::UpdateIconRectangle() {
     float iw = 0.0f;
     float ih = 0.0f;
     if (m_iconBitmap) {
-        const D2D1_SIZE_U pixels = m_iconBitmap->GetPixelSize();
-        const D2D1_POINT_2F dips =
-            PixelsToDipsPoint(static_cast<float>(pixels.width), static_cast<float>(pixels.height));
-        const float scale = GetUiScale();
-        iw = static_cast<float>(static_cast<int>(static_cast<int>(dips.x) / scale));
-        ih = static_cast<float>(static_cast<int>(static_cast<int>(dips.y) / scale));
+        const SIZE icon = WidgetSupport::IconSize(m_iconBitmap);
+        iw = static_cast<float>(icon.cx);
+        ih = static_cast<float>(icon.cy);
     }
     m_iconRect = D2D1::RectF(m_pad, m_pad, iw + m_pad, ih + m_pad);
 }
@@ -430,16 +397,7 @@ HRESULT Slider::OnMouseEnter(D2D1_POINT_2F) {
 // --- drawing -----------------------------------------------------------------------------
 
 HRESULT Slider::OnRender() {
-    HRESULT hr = Draw();
-    // Once the retries are spent the paint counts as done, so that no further paint is queued.
-    return (FAILED(hr) && m_repaint.Exhausted()) ? S_OK : hr;
-}
-
-void Slider::RequestRepaint() {
-    if (!m_repaint.TakeRetry())
-        return;
-    if (ComPointer<IWindow> window = Window())
-        window->Invalidate(false);
+    return m_repaint.PaintResult(Draw());
 }
 
 HRESULT Slider::Draw() {
@@ -493,16 +451,7 @@ HRESULT Slider::Draw() {
     }
     if (FAILED(hr))
         LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
-    if (FAILED(hr) || !haveTarget) {
-        if (!haveTarget)
-            LOG_AT_HERE("m_renderTarget==NULL");
-        RequestRepaint();
-        return E_FAIL;
-    }
-    m_repaint.Reset();
-    if (occluded)
-        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
-    return S_OK;
+    return m_repaint.FinishDraw(hr, haveTarget, occluded, this);
 }
 
 void Slider::DrawPointerThumb(float x, float y, float p) {
@@ -546,16 +495,7 @@ void Slider::DrawTicks(const Geometry& g) {
 // --- tooltip -----------------------------------------------------------------------------
 
 HRESULT Slider::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == TTN_SHOW) {
-        EnumDisplayMonitors(nullptr, nullptr, &Slider::PlaceToolTipOnMonitor, reinterpret_cast<LPARAM>(this));
+    if (WidgetSupport::PlaceToolTip(this, message, lParam))
         return S_FALSE; // the tooltip has been placed
-    }
     return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
-}
-
-BOOL CALLBACK Slider::PlaceToolTipOnMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
-    Slider* slider = reinterpret_cast<Slider*>(context);
-    if (ComPointer<IWindow> window = slider->Window())
-        WidgetSupport::PlaceToolTipOnMonitor(monitor, window->GetToolTipHandle());
-    return TRUE;
 }

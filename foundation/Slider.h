@@ -11,7 +11,6 @@
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
 #include "foundation/ISlider.h"
-#include "foundation/IWindowLayout.h"
 #include "foundation/Initializable.h"
 #include "foundation/SharedObject.h"
 #include "foundation/UniqueHandle.h"
@@ -19,7 +18,7 @@
 #include "foundation/WindowMessageHandler.h"
 
 class Slider : public ISlider,
-               public Vesko::WindowApiHelpers::IWindowLayoutChild,
+               public WidgetSupport::LayoutChild,
                public IInitializable,
                public Vesko::WindowApiHelpers::WindowMessageHandler {
 public:
@@ -37,10 +36,6 @@ public:
     HRESULT STDMETHODCALLTYPE SetTicks(int show, int count) override;
     HRESULT STDMETHODCALLTYPE LoadIconFromResource() override;
     HRESULT STDMETHODCALLTYPE LoadIconFromFile() override;
-
-    // IWindowLayoutChild
-    HRESULT STDMETHODCALLTYPE SetOwner(IUnknown* owner) override;
-    HRESULT STDMETHODCALLTYPE ReleaseOwner() override;
 
     // IInitializable
     HRESULT STDMETHODCALLTYPE Initialize() override { return S_OK; }
@@ -88,13 +83,9 @@ private:
     void DrawPointerThumb(float x, float y, float pad);
     void DrawTicks(const Geometry& g);
     void UpdateIconRectangle();
-    void RequestRepaint();
-    static void ResourceProcedure(void* slider);
     void RunResourceProcedure();
-    static BOOL CALLBACK PlaceToolTipOnMonitor(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM context);
     ComPointer<Vesko::WindowApiHelpers::IWindow> Window();
 
-    ComPointer<IUnknown> m_owner;
     D2D1_COLOR_F m_thumbOutlineColor;
     D2D1_POINT_2F m_labelOrigin = {0.0f, 0.0f};
     D2D1_COLOR_F m_backgroundColor;
@@ -117,8 +108,7 @@ private:
     ComPointer<ID2D1EllipseGeometry> m_circularThumb;   // guarded by m_lock
     ComPointer<IDWriteTextFormat> m_textFormat;
     ComPointer<IDWriteTextLayout> m_textLayout; // guarded by m_lock
-    ComPointer<Vesko::WindowApiHelpers::IWindow> m_window;
-    ComPointer<ID2D1Bitmap> m_iconBitmap; // guarded by m_lock
+    ComPointer<ID2D1Bitmap> m_iconBitmap;       // guarded by m_lock
     int m_minimum = -50;
     int m_maximum = 50;
     int m_value = 0;

@@ -47,16 +47,6 @@ HRESULT Text::Initialize() {
     return S_OK;
 }
 
-HRESULT Text::SetOwner(IUnknown* owner) {
-    m_owner = owner;
-    return S_OK;
-}
-
-HRESULT Text::ReleaseOwner() {
-    m_owner = nullptr;
-    return S_OK;
-}
-
 std::wstring Text::CurrentText() {
     CritSecGuard guard(m_lock);
     return m_text;
@@ -65,12 +55,9 @@ std::wstring Text::CurrentText() {
 // --- resources ---------------------------------------------------------------------------
 
 HRESULT Text::OnCreate() {
-    WidgetSupport::StartResourceThread(static_cast<IText*>(this), &Text::ResourceProcedure, this, m_readyEvent.Get());
+    WidgetSupport::StartResourceThread<Text, &Text::RunResourceProcedure>(static_cast<IText*>(this), this,
+                                                                          m_readyEvent.Get());
     return S_OK;
-}
-
-void Text::ResourceProcedure(void* text) {
-    static_cast<Text*>(text)->RunResourceProcedure();
 }
 
 void Text::RunResourceProcedure() {
@@ -94,9 +81,7 @@ void Text::RunResourceProcedure() {
     if (!file.empty())
         SetIconFile(file);
     // A paint that came before the resources existed drew nothing: have it done again.
-    ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
-        window->Invalidate(false);
+    WidgetSupport::InvalidateWidget(this);
 }
 
 HRESULT Text::CreateDeviceIndependentResources() {
@@ -124,17 +109,9 @@ HRESULT Text::CreateDeviceResources() {
         haveTarget = m_renderTarget != nullptr;
     }
     if (!haveTarget) {
-        ComPointer<IWindow> window;
-        GetWindow(window.ReleaseAndGetAddressOf());
-        RECT client = {};
-        HWND hwnd = nullptr;
-        if (window) {
-            window->GetClientRect(&client);
-            window->GetWindowHandle(&hwnd);
-        }
         ComPointer<ID2D1HwndRenderTarget> target;
         HRESULT hr =
-            WidgetSupport::CreateWindowRenderTarget(m_d2dFactory, hwnd, client, D2D1_RENDER_TARGET_TYPE_DEFAULT,
+            WidgetSupport::CreateWidgetRenderTarget(m_d2dFactory, this, D2D1_RENDER_TARGET_TYPE_DEFAULT,
                                                     D2D1_PRESENT_OPTIONS_IMMEDIATELY, target.ReleaseAndGetAddressOf());
         if (FAILED(hr))
             return hr;
@@ -399,30 +376,11 @@ HRESULT Text::Draw() {
     }
     if (FAILED(hr))
         LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
-    if (FAILED(hr) || !haveTarget) {
-        if (!haveTarget)
-            LOG_AT_HERE("m_renderTarget==NULL");
-        RequestRepaint();
-        return E_FAIL;
-    }
-    m_repaint.Reset();
-    if (occluded)
-        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
-    return S_OK;
-}
-
-void Text::RequestRepaint() {
-    if (!m_repaint.TakeRetry())
-        return;
-    ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
-        window->Invalidate(false);
+    return m_repaint.FinishDraw(hr, haveTarget, occluded, this);
 }
 
 HRESULT Text::OnRender() {
-    HRESULT hr = Draw();
-    // Once the retries are spent the paint counts as done, so that no further paint is queued.
-    return (FAILED(hr) && m_repaint.Exhausted()) ? S_OK : hr;
+    return m_repaint.PaintResult(Draw());
 }
 
 HRESULT Text::OnSize(UINT width, UINT height) {

@@ -11,7 +11,6 @@
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
 #include "foundation/IText.h"
-#include "foundation/IWindowLayout.h"
 #include "foundation/Initializable.h"
 #include "foundation/SharedObject.h"
 #include "foundation/UniqueHandle.h"
@@ -19,7 +18,7 @@
 #include "foundation/WindowMessageHandler.h"
 
 class Text : public IText,
-             public Vesko::WindowApiHelpers::IWindowLayoutChild,
+             public WidgetSupport::LayoutChild,
              public IInitializable,
              public Vesko::WindowApiHelpers::WindowMessageHandler {
 public:
@@ -48,10 +47,6 @@ public:
     HRESULT STDMETHODCALLTYPE LoadIconFromFile() override;
     HRESULT STDMETHODCALLTYPE CreateTextLayout(std::wstring text) override;
 
-    // IWindowLayoutChild
-    HRESULT STDMETHODCALLTYPE SetOwner(IUnknown* owner) override;
-    HRESULT STDMETHODCALLTYPE ReleaseOwner() override;
-
     // IInitializable
     HRESULT STDMETHODCALLTYPE Initialize() override;
 
@@ -73,14 +68,11 @@ protected:
     ~Text() override;
 
 private:
-    static void ResourceProcedure(void* text);
     void RunResourceProcedure();
     static void CALLBACK MessageTimerProc(HWND, UINT, UINT_PTR id, DWORD);
     void OnMessageTick();
     void StopMessageTimer();
-    void RequestRepaint();
 
-    ComPointer<IUnknown> m_owner;
     D2D1_RECT_F m_iconRect;
     UINT m_iconResourceId = 0; // guarded by m_lock
     std::wstring m_iconFile;   // guarded by m_lock

@@ -1,11 +1,13 @@
 #include "foundation/WidgetSupport.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 
 #include <new>
 
 #include "foundation/ComPointer.h"
 #include "foundation/DisplayScaling.h"
+#include "foundation/Log.h"
 #include "foundation/UniqueHandle.h"
 
 namespace WidgetSupport {
@@ -74,6 +76,57 @@ HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, const RECT& c
     return factory->CreateHwndRenderTarget(properties, D2D1::HwndRenderTargetProperties(hwnd, size, options), out);
 }
 
+HRESULT CreateWidgetRenderTarget(ID2D1Factory* factory, Vesko::WindowApiHelpers::IWindowMessageHandler* widget,
+                                 D2D1_RENDER_TARGET_TYPE type, D2D1_PRESENT_OPTIONS options,
+                                 ID2D1HwndRenderTarget** out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    ComPointer<Vesko::WindowApiHelpers::IWindow> window;
+    if (widget)
+        widget->GetWindow(window.ReleaseAndGetAddressOf());
+    if (!window)
+        return E_POINTER;
+    RECT client = {};
+    window->GetClientRect(&client);
+    HWND hwnd = nullptr;
+    window->GetWindowHandle(&hwnd);
+    return CreateWindowRenderTarget(factory, hwnd, client, type, options, out);
+}
+
+void InvalidateWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* widget) {
+    ComPointer<Vesko::WindowApiHelpers::IWindow> window;
+    if (widget && SUCCEEDED(widget->GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->Invalidate(false);
+}
+
+void RepaintBudget::RequestRepaint(Vesko::WindowApiHelpers::IWindowMessageHandler* widget) {
+    if (TakeRetry())
+        InvalidateWidget(widget);
+}
+
+HRESULT RepaintBudget::FinishDraw(HRESULT hr, bool haveTarget, bool occluded,
+                                  Vesko::WindowApiHelpers::IWindowMessageHandler* widget) {
+    if (FAILED(hr) || !haveTarget) {
+        if (!haveTarget)
+            LOG_AT_HERE("m_renderTarget==NULL");
+        RequestRepaint(widget);
+        return E_FAIL;
+    }
+    Reset();
+    if (occluded)
+        LOG_AT_HERE("EndDraw D2D1_WINDOW_STATE_OCCLUDED");
+    return S_OK;
+}
+
+SIZE IconSize(ID2D1Bitmap* icon) {
+    const D2D1_SIZE_U pixels = icon->GetPixelSize();
+    const D2D1_POINT_2F dips = PixelsToDipsPoint(static_cast<float>(pixels.width), static_cast<float>(pixels.height));
+    const float scale = GetUiScale();
+    return SIZE{static_cast<LONG>(static_cast<int>(dips.x) / scale),
+                static_cast<LONG>(static_cast<int>(dips.y) / scale)};
+}
+
 bool IsSignalled(HANDLE event) {
     return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
 }
@@ -105,6 +158,25 @@ void PlaceToolTipOnMonitor(HMONITOR monitor, HWND toolTip) {
         y = y + ScaleToDesktopDpi(20.0f);
     SetWindowPos(toolTip, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+BOOL CALLBACK PlaceWidgetToolTip(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+    auto* widget = reinterpret_cast<Vesko::WindowApiHelpers::IWindowMessageHandler*>(context);
+    ComPointer<Vesko::WindowApiHelpers::IWindow> window;
+    if (SUCCEEDED(widget->GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        PlaceToolTipOnMonitor(monitor, window->GetToolTipHandle());
+    return TRUE;
+}
+
+} // namespace
+
+bool PlaceToolTip(Vesko::WindowApiHelpers::IWindowMessageHandler* widget, UINT message, LPARAM lParam) {
+    if (message != WM_NOTIFY || !lParam || reinterpret_cast<const NMHDR*>(lParam)->code != TTN_SHOW)
+        return false;
+    EnumDisplayMonitors(nullptr, nullptr, &PlaceWidgetToolTip, reinterpret_cast<LPARAM>(widget));
+    return true;
 }
 
 } // namespace WidgetSupport

@@ -1,7 +1,8 @@
 #pragma once
-// Pieces shared by the custom-drawn widgets (buttons, slider, text label): the resource
-// thread that creates their drawing resources, the bounded repaint after a failed draw and
-// the tooltip placement next to the cursor.
+// Pieces shared by the custom-drawn widgets (buttons, slider, text label): the owner
+// reference the window layout hands them, the resource thread that creates their drawing
+// resources, the bounded repaint after a failed draw and the tooltip placement next to the
+// cursor.
 
 #include <windows.h>
 
@@ -9,7 +10,28 @@
 
 #include <atomic>
 
+#include "foundation/ComPointer.h"
+#include "foundation/IWindowLayout.h"
+#include "foundation/IWindowMessageHandler.h"
+
 namespace WidgetSupport {
+
+// The IWindowLayoutChild part of a widget: keeps a counted reference to the owner until the
+// layout makes it let go.
+class LayoutChild : public Vesko::WindowApiHelpers::IWindowLayoutChild {
+public:
+    HRESULT STDMETHODCALLTYPE SetOwner(IUnknown* owner) override {
+        m_owner = owner;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReleaseOwner() override {
+        m_owner = nullptr;
+        return S_OK;
+    }
+
+protected:
+    ComPointer<IUnknown> m_owner;
+};
 
 using ResourceProcedure = void (*)(void* widget);
 
@@ -18,6 +40,16 @@ using ResourceProcedure = void (*)(void* widget);
 // handle is closed at once. When no thread can be made, `readyEvent` is signalled and the
 // procedure runs on the calling thread.
 void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent);
+
+// The same for a member function: runs (widget->*Run)() on the resource thread.
+template <class Widget, void (Widget::*Run)()>
+void StartResourceThread(IUnknown* owner, Widget* widget, HANDLE readyEvent) {
+    StartResourceThread(
+        owner, [](void* w) { (static_cast<Widget*>(w)->*Run)(); }, widget, readyEvent);
+}
+
+// Asks the widget's window to be painted again (with a later WM_PAINT, not at once).
+void InvalidateWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* widget);
 
 // Every widget's EndDraw result passes through here. A test can install a hook that changes
 // it, to drive the paths of a lost device or a failing target; null restores the plain
@@ -31,6 +63,15 @@ HRESULT AfterEndDraw(HRESULT result);
 // creating a window's target may wait on the window's thread, which may wait for that lock.
 HRESULT CreateWindowRenderTarget(ID2D1Factory* factory, HWND hwnd, const RECT& client, D2D1_RENDER_TARGET_TYPE type,
                                  D2D1_PRESENT_OPTIONS options, ID2D1HwndRenderTarget** out);
+
+// The same for the window of `widget` at its present client size; E_POINTER while the widget
+// has no window.
+HRESULT CreateWidgetRenderTarget(ID2D1Factory* factory, Vesko::WindowApiHelpers::IWindowMessageHandler* widget,
+                                 D2D1_RENDER_TARGET_TYPE type, D2D1_PRESENT_OPTIONS options,
+                                 ID2D1HwndRenderTarget** out);
+
+// The side lengths of an icon bitmap in DIPs at the user-interface scale, in whole DIPs.
+SIZE IconSize(ID2D1Bitmap* icon);
 
 // True when the manual-reset event is signalled (zero wait).
 bool IsSignalled(HANDLE event);
@@ -47,6 +88,18 @@ public:
     void Reset() { m_failures.store(0); }
     bool Exhausted() const { return m_failures.load() >= kLimit; }
 
+    // After a failed draw: asks the widget's window for a later repaint while the budget lasts.
+    void RequestRepaint(Vesko::WindowApiHelpers::IWindowMessageHandler* widget);
+
+    // Settles one draw of `widget`. A draw that failed (`hr`) or had no render target asks for
+    // a repaint within the budget and returns E_FAIL; a good one renews the budget.
+    HRESULT FinishDraw(HRESULT hr, bool haveTarget, bool occluded,
+                       Vesko::WindowApiHelpers::IWindowMessageHandler* widget);
+
+    // What a paint reports for the draw's result: once the retries are spent the paint counts
+    // as done, so that no further paint is queued.
+    HRESULT PaintResult(HRESULT drawResult) const { return (FAILED(drawResult) && Exhausted()) ? S_OK : drawResult; }
+
 private:
     std::atomic<unsigned> m_failures{0};
 };
@@ -54,5 +107,9 @@ private:
 // EnumDisplayMonitors callback body: places `toolTip` next to the cursor when the cursor is on
 // `monitor`, keeping it inside that monitor's work area.
 void PlaceToolTipOnMonitor(HMONITOR monitor, HWND toolTip);
+
+// For the tooltip's TTN_SHOW notification (WM_NOTIFY): places the widget's tooltip next to the
+// cursor and returns true. Any other message is left alone (false).
+bool PlaceToolTip(Vesko::WindowApiHelpers::IWindowMessageHandler* widget, UINT message, LPARAM lParam);
 
 } // namespace WidgetSupport

@@ -7,12 +7,7 @@ HRESULT ZoomButton::Press() {
     if (m_state == ButtonStateDisabled)
         return S_OK;
     ComPointer<IButton> self(static_cast<IButton*>(this));
-    ComPointer<IWindow> window;
-    if (SUCCEEDED(GetWindow(window.ReleaseAndGetAddressOf())) && window)
-        window->SetCapture();
-    m_backgroundColor = m_pushInColor;
-    m_iconOpacity = 1.0f;
-    DrawClientArea();
+    PressIn();
     NotifyParent(MAKEWPARAM(0, kPressed));
     return S_OK;
 }
