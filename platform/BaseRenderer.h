@@ -17,7 +17,7 @@
 
 #include "platform/BaseFilter.h"
 #include "platform/RendererInputPin.h"
-#include "platform/ScopedHandle.h"
+#include "foundation/UniqueHandle.h"
 
 class CBaseRenderer : public CBaseFilter, public IAMFilterMiscFlags {
 public:
@@ -77,8 +77,8 @@ private:
     void SendEndOfStream();
     void SetReady(bool ready);
 
-    ScopedHandle m_evComplete;  // manual reset: set while the current state is complete
-    ScopedHandle m_RenderEvent; // auto reset: wakes the streaming thread that waits with a sample
+    UniqueKernelHandle m_evComplete;  // manual reset: set while the current state is complete
+    UniqueKernelHandle m_RenderEvent; // auto reset: wakes the streaming thread that waits with a sample
 
     // Guarded by m_RendererLock:
     IMediaSample* m_pMediaSample = nullptr; // the sample in hand, referenced

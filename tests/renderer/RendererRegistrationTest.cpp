@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ScopedHandle.h"
+#include "foundation/UniqueHandle.h"
 #include "tests/renderer/RendererHarness.h"
 #include "tests/support/TestPaths.h"
 
@@ -37,8 +37,8 @@ DWORD Regsvr32(const std::wstring& arguments) {
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         return ~0u;
     }
-    ScopedHandle thread(process.hThread);
-    ScopedHandle handle(process.hProcess);
+    UniqueKernelHandle thread(process.hThread);
+    UniqueKernelHandle handle(process.hProcess);
     DWORD code = ~0u;
     if (WaitForSingleObject(handle.Get(), 60000) == WAIT_OBJECT_0)
         GetExitCodeProcess(handle.Get(), &code);

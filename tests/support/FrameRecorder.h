@@ -9,7 +9,7 @@
 
 #include "foundation/ComBase.h"
 #include "foundation/CritSec.h"
-#include "platform/ScopedHandle.h"
+#include "foundation/UniqueHandle.h"
 
 namespace TestSupport {
 
@@ -49,7 +49,7 @@ private:
     HRESULT m_result = S_OK;     // guarded by m_lock
     DWORD m_delay = 0;           // guarded by m_lock
     volatile LONG m_inside = 0;
-    ScopedHandle m_arrived; // auto reset: a frame arrived
+    UniqueKernelHandle m_arrived; // auto reset: a frame arrived
 };
 
 // The reference count of `object`, read with an AddRef/Release pair.

@@ -11,7 +11,7 @@
 #include "foundation/CritSec.h"
 #include "platform/BaseFilter.h"
 #include "platform/BaseOutputPin.h"
-#include "platform/ScopedHandle.h"
+#include "foundation/UniqueHandle.h"
 
 namespace TestSupport {
 
@@ -99,9 +99,9 @@ private:
     LONG m_pending = 0;          // guarded by m_queueLock: queued and not yet handed over
     LONG m_delivered = 0;        // guarded by m_queueLock
     HRESULT m_lastResult = S_OK; // guarded by m_queueLock
-    ScopedHandle m_wakeEvent;    // auto reset: work queued or stop asked
-    ScopedHandle m_drainedEvent; // manual reset: set while nothing is pending
-    ScopedHandle m_thread;       // guarded by m_interfaceLock
+    UniqueKernelHandle m_wakeEvent;    // auto reset: work queued or stop asked
+    UniqueKernelHandle m_drainedEvent; // manual reset: set while nothing is pending
+    UniqueKernelHandle m_thread;       // guarded by m_interfaceLock
     volatile LONG m_stopThread = 0;
 };
 
