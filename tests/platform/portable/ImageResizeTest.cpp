@@ -72,8 +72,9 @@ TEST(ImageResize, MatchesReferenceWithinOneLevelOnRandomImages) {
         for (size_t i = 0; i < out.size(); ++i)
             worst = std::max(worst, std::abs(static_cast<int>(out[i]) - expected[i]));
         EXPECT_LE(worst, 1);
-        if (c.sw == c.dw && c.sh == c.dh)
+        if (c.sw == c.dw && c.sh == c.dh) {
             EXPECT_EQ(source, out);
+        }
     }
 }
 
