@@ -140,8 +140,8 @@ RECT LetterBoxRect(const RECT& source, const RECT& destination) {
 
 void DrawDevice::CancelDeferredLayout() { LayoutScheduler::Forget(this); }
 
+// Called with m_lock held.
 void DrawDevice::ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth, UINT32* clientHeight) {
-    CritSecGuard guard(m_lock);
     *dpiX = 96.0f;
     *dpiY = 96.0f;
     if (m_pRenderTarget)
@@ -161,10 +161,9 @@ void DrawDevice::ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth,
     }
 }
 
+// A request made while any pass runs is folded into the deferred pass, which computes the
+// letterbox again with everything else.
 void DrawDevice::Relayout(BOOL force) {
-    float dpiX, dpiY;
-    UINT32 clientWidth, clientHeight;
-    ComputeLetterbox(&dpiX, &dpiY, &clientWidth, &clientHeight);
     if (!LayoutScheduler::TryBegin(this))
         return;
     RelayoutPass(force);
