@@ -91,6 +91,8 @@ void PixelWindow::Pump(DWORD ms) {
     const DWORD start = GetTickCount();
     do {
         MSG msg;
+        // Bounded by time as well: a timer that is due again after every tick never lets the
+        // queue run empty.
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_COMMAND && msg.hwnd == m_hwnd) {
                 m_commands.push_back(msg);
@@ -98,6 +100,8 @@ void PixelWindow::Pump(DWORD ms) {
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            if (GetTickCount() - start >= ms)
+                break;
         }
         if (ms)
             Sleep(5);
