@@ -70,9 +70,9 @@ protected:
         return m_device->DrawFrame(pixels.data(), static_cast<LONG>(width * 4), 0, 0);
     }
 
-    void ExpectShown(const std::vector<PixelProbe>& probes) {
+    void ExpectShown(const std::vector<PixelProbe>& probes, int line = __builtin_LINE()) {
         std::string report;
-        EXPECT_TRUE(m_window->WaitForColors(probes, &report)) << report;
+        EXPECT_TRUE(m_window->WaitForColors(probes, &report)) << "expected at line " << line << "\n" << report;
     }
 };
 
@@ -138,7 +138,7 @@ TEST_F(FrameTest, RepaintKeepsTheValuesTheFrameWasDrawnWith) {
     ASSERT_EQ(S_OK, m_device->Redraw());
     ExpectShown(Quadrants(kRed, kGreen, kBlue, kWhite));
     ASSERT_EQ(S_OK, Draw(frame, kWidth));
-    ExpectShown(Quadrants(kBlue, kWhite, kGreen, kRed));
+    ExpectShown(Quadrants(kBlue, kWhite, kRed, kGreen)); // mirrored, then turned half way
 }
 
 TEST_F(FrameTest, FreezeKeepsThePictureWhileFramesArrive) {

@@ -119,7 +119,7 @@ TEST_F(ViewTest, ZoomTimerRunsWhileHeldAndDrivesOnlyItsOwnWorkArea) {
     DrawDeviceTestAccess otherAccess(other);
 
     m_device->ZoomIn(TRUE);
-    other.ZoomIn(TRUE); // the other work area starts its own timer...
+    other.ZoomIn(TRUE);  // the other work area starts its own timer...
     other.ZoomIn(FALSE); // ...and stops it again
     m_window->Pump(300);
     const float zoomed = Access().Zoom();

@@ -39,7 +39,8 @@ const wchar_t* RegisterPixelWindowClass() {
 PixelWindow::PixelWindow(int width, int height, int left, int top) {
     m_hwnd = CreateWindowExW(WS_EX_TOPMOST, RegisterPixelWindowClass(), L"renderer test", WS_POPUP | WS_VISIBLE, left,
                              top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    Pump(20);
+    // Let the window be mapped and exposed before anything draws into it.
+    Pump(250);
 }
 
 PixelWindow::~PixelWindow() {
