@@ -250,7 +250,7 @@ bool DrawDevice::TrackOverlayPointer(float x, float y, bool buttonDown) {
         m_canvasTipText = GetLocalizedString(L"UeF-S7-l41.ibShadowedToolTip");
         PostEvent(RendererEvent::CanvasTip, reinterpret_cast<LPARAM>(&m_canvasTipText));
         SetOverlayAlpha(0.4f);
-        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))); // IDC_ARROW
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     } else if (!inside && m_overlayHover) {
         m_overlayHover = 0;
         m_canvasTipText.clear();
