@@ -39,11 +39,9 @@ public:
     virtual ~ComBase() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
+        if (!out) return E_POINTER;
         *out = nullptr;
-        if (!L::QueryListed(iid, out))
-            return E_NOINTERFACE;
+        if (!L::QueryListed(iid, out)) return E_NOINTERFACE;
         static_cast<IUnknown*>(*out)->AddRef();
         return S_OK;
     }
@@ -52,8 +50,7 @@ public:
 
     ULONG STDMETHODCALLTYPE Release() override {
         LONG count = InterlockedDecrement(&m_refCount);
-        if (count == 0)
-            delete this;
+        if (count == 0) delete this;
         return static_cast<ULONG>(count);
     }
 

@@ -7,16 +7,13 @@
 template <class T> class ComPointer {
 public:
     ComPointer(T* p = nullptr) : m_p(p) {
-        if (m_p)
-            m_p->AddRef();
+        if (m_p) m_p->AddRef();
     }
     ComPointer(const ComPointer& other) : m_p(other.m_p) {
-        if (m_p)
-            m_p->AddRef();
+        if (m_p) m_p->AddRef();
     }
     ~ComPointer() {
-        if (m_p)
-            m_p->Release();
+        if (m_p) m_p->Release();
         m_p = nullptr;
     }
 
@@ -31,8 +28,7 @@ public:
     T** ReleaseAndGetAddressOf() {
         T* old = m_p;
         m_p = nullptr;
-        if (old)
-            old->Release();
+        if (old) old->Release();
         return &m_p;
     }
 
@@ -44,12 +40,10 @@ private:
     ComPointer& Assign(T* p) {
         // Take the new reference before dropping the old one, so assigning the pointer
         // already held never destroys the object.
-        if (p)
-            p->AddRef();
+        if (p) p->AddRef();
         T* old = m_p;
         m_p = p;
-        if (old)
-            old->Release();
+        if (old) old->Release();
         return *this;
     }
 
@@ -64,15 +58,13 @@ template <class T> void SafeRelease(T** pp) {
 }
 
 template <class T> T* SafeAddRef(T* p) {
-    if (p)
-        p->AddRef();
+    if (p) p->AddRef();
     return p;
 }
 
 // Hands the held interface to the caller with a reference of its own.
 template <class T> HRESULT CopyToOut(T** out, const ComPointer<T>& p) {
-    if (!out)
-        return E_POINTER;
+    if (!out) return E_POINTER;
     *out = SafeAddRef(p.Get());
     return S_OK;
 }

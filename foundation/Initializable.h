@@ -12,8 +12,7 @@ __CRT_UUID_DECL(IInitializable, 0x0B3B5912, 0x31A9, 0x49C2, 0xB1, 0x95, 0xDC, 0x
 // Calls Initialize on an object that answers IInitializable and, when that succeeds, hands
 // the object out through `out` with a reference for the caller.
 template <class I> HRESULT InitializeAndCopyOut(ComPointer<I>& object, I** out) {
-    if (!out)
-        return E_POINTER;
+    if (!out) return E_POINTER;
     *out = nullptr;
     HRESULT hr = S_OK;
     ComPointer<IInitializable> init;

@@ -40,22 +40,18 @@ public:
     // Allocates, constructs and initialises an object and hands it out through `out`.
     // On failure nothing stays alive and *out is null.
     template <class I, class... Args> static HRESULT Create(I** out, Args&&... args) {
-        if (!out)
-            return E_POINTER;
+        if (!out) return E_POINTER;
         *out = nullptr;
         SharedObject* object = new (std::nothrow) SharedObject(std::forward<Args>(args)...);
-        if (!object)
-            return E_FAIL;
+        if (!object) return E_FAIL;
         ComPointer<I> local(static_cast<I*>(object));
         return InitializeAndCopyOut(local, out);
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
+        if (!out) return E_POINTER;
         *out = nullptr;
-        if (!T::Interfaces::Find(static_cast<T*>(this), iid, out))
-            return E_NOINTERFACE;
+        if (!T::Interfaces::Find(static_cast<T*>(this), iid, out)) return E_NOINTERFACE;
         static_cast<IUnknown*>(*out)->AddRef();
         return S_OK;
     }
@@ -64,8 +60,7 @@ public:
 
     ULONG STDMETHODCALLTYPE Release() override {
         LONG count = InterlockedDecrement(&m_refCount);
-        if (count == 0)
-            delete this;
+        if (count == 0) delete this;
         return static_cast<ULONG>(count);
     }
 

@@ -27,11 +27,15 @@ void BindWindow(HWND hwnd, IWindow* window) {
 // Finds the Window and handler of a message. Both come back with references of their own so
 // that neither can be freed while the message is being handled, not even by a handler that
 // detaches itself or drops the last outside reference during WM_DESTROY.
-void FindTargets(HWND hwnd, UINT message, LPARAM lParam, ComPointer<IWindow>* window,
+//
+// A window is bound on WM_NCCREATE, a dialog on its first WM_INITDIALOG (the creation
+// parameter). Any later WM_INITDIALOG, which anybody could send, binds nothing: its lParam is
+// not trusted as a pointer.
+void FindTargets(HWND hwnd, UINT message, LPARAM lParam, bool dialog, ComPointer<IWindow>* window,
                  ComPointer<IWindowMessageHandler>* handler) {
-    if (message == WM_NCCREATE) {
+    if (!dialog && message == WM_NCCREATE) {
         BindWindow(hwnd, static_cast<IWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    } else if (message == WM_INITDIALOG) {
+    } else if (dialog && message == WM_INITDIALOG && !WindowOfHandle(hwnd)) {
         BindWindow(hwnd, reinterpret_cast<IWindow*>(lParam));
     }
     *window = WindowOfHandle(hwnd);
@@ -300,7 +304,7 @@ HWND Window::GetToolTipHandle() {
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ComPointer<IWindow> window;
     ComPointer<IWindowMessageHandler> handler;
-    FindTargets(hwnd, message, lParam, &window, &handler);
+    FindTargets(hwnd, message, lParam, false, &window, &handler);
 
     HRESULT hr = E_NOTIMPL;
     if (window && handler) {
@@ -314,13 +318,17 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     // A handled message answers with the HRESULT itself: 0 for S_OK, 1 for S_FALSE.
     if (SUCCEEDED(hr))
         return static_cast<LRESULT>(hr);
+    // A failed render has run its paint cycle and asked for another paint; the default
+    // procedure's own paint cycle would validate that request and lose it.
+    if (message == WM_PAINT && window && handler && hr != E_NOTIMPL)
+        return 0;
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ComPointer<IWindow> window;
     ComPointer<IWindowMessageHandler> handler;
-    FindTargets(hwnd, message, lParam, &window, &handler);
+    FindTargets(hwnd, message, lParam, true, &window, &handler);
 
     // A dialog answers with the result its handler wrote, whatever the HRESULT; 0 lets the
     // dialog manager do its default processing.

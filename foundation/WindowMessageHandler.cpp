@@ -130,9 +130,13 @@ HRESULT WindowMessageHandler::OnMessageReceived(IWindow* window, UINT message, W
         BeginPaint(hwnd, &paint);
         hr = OnRender();
         EndPaint(hwnd, &paint);
-        // The handler dropped what it lost; a new paint lets it draw again.
-        if (FAILED(hr) && hr != E_NOTIMPL)
+        // The handler dropped what it lost; a new paint lets it draw again. A dialog answers
+        // that the paint was dealt with, so that its default processing does not validate the
+        // new request at once.
+        if (FAILED(hr) && hr != E_NOTIMPL) {
             ::InvalidateRect(hwnd, nullptr, TRUE);
+            *result = 1;
+        }
         break;
     }
 

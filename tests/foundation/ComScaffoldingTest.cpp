@@ -12,17 +12,11 @@
 namespace {
 
 MIDL_INTERFACE("6E1F0C41-1B7A-4C1E-9A55-0E3B0D7A1001")
-IAlpha : public IUnknown {
-    virtual int STDMETHODCALLTYPE Alpha() = 0;
-};
+IAlpha : public IUnknown{virtual int STDMETHODCALLTYPE Alpha() = 0;};
 MIDL_INTERFACE("6E1F0C41-1B7A-4C1E-9A55-0E3B0D7A1002")
-IBeta : public IUnknown {
-    virtual int STDMETHODCALLTYPE Beta() = 0;
-};
+IBeta : public IUnknown{virtual int STDMETHODCALLTYPE Beta() = 0;};
 MIDL_INTERFACE("6E1F0C41-1B7A-4C1E-9A55-0E3B0D7A1003")
-IGamma : public IUnknown {
-    virtual int STDMETHODCALLTYPE Gamma() = 0;
-};
+IGamma : public IUnknown{virtual int STDMETHODCALLTYPE Gamma() = 0;};
 MIDL_INTERFACE("6E1F0C41-1B7A-4C1E-9A55-0E3B0D7A1004")
 IUnlisted : public IUnknown{};
 
@@ -175,8 +169,7 @@ TEST(SharedObject, CountsChangedFromManyThreadsBalance) {
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(1u, CountOf(p.Get()));
     p = nullptr;
     EXPECT_EQ(1, c.destroyed);
@@ -188,7 +181,7 @@ TEST(ComPointer, AssignmentCopyAndReleaseKeepCountsRight) {
     ASSERT_EQ(S_OK, SharedObject<Plain>::Create(a.ReleaseAndGetAddressOf(), &c));
     IAlpha* raw = a.Get();
 
-    a = a;   // self-assignment through the smart pointer
+    a = a; // self-assignment through the smart pointer
     a = raw; // and through the raw pointer already held
     EXPECT_EQ(0, c.destroyed);
     EXPECT_EQ(1u, CountOf(raw));
@@ -252,6 +245,7 @@ private:
 
 } // namespace
 
+
 class SelfListed : public ComBase<QiListSelf<SelfListed, QiList<IGamma, QiListNil>>> {
 public:
     int STDMETHODCALLTYPE Gamma() override { return 3; }
@@ -283,8 +277,7 @@ TEST(ComBase, AnswersExactlyTheNamedInterfaces) {
         void* out = reinterpret_cast<void*>(0x1);
         EXPECT_EQ(k.expected, k.object->QueryInterface(k.iid, &out));
         EXPECT_EQ(k.pointer, out);
-        if (out)
-            static_cast<IUnknown*>(k.object)->Release();
+        if (out) static_cast<IUnknown*>(k.object)->Release();
         EXPECT_EQ(E_POINTER, k.object->QueryInterface(k.iid, nullptr));
     }
 
@@ -302,13 +295,11 @@ TEST(CritSec, GuardExcludesOtherThreads) {
             for (int i = 0; i < 50000; ++i) {
                 CritSecGuard guard(lock);
                 long long v = counter;
-                if ((i & 1023) == 0)
-                    Sleep(0);
+                if ((i & 1023) == 0) Sleep(0);
                 counter = v + 1;
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(4 * 50000, counter);
 }

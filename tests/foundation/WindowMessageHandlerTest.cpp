@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <d2d1.h>
+
 #include "foundation/IWindowFactory.h"
 #include "foundation/Window.h"
 #include "tests/support/FakeDisplay.h"
@@ -363,7 +365,50 @@ TEST_F(DispatchTest, DialogProcedureAnswersWithTheHandlersResult) {
         EXPECT_EQ(c.expected, DialogProc(hwnd, c.message, 0, c.lParam)) << c.operation;
     }
 
+    // A stray WM_INITDIALOG from outside rebinds nothing: its lParam is no pointer of ours.
+    handler->Answer("OnInitDialog", S_OK);
+    EXPECT_EQ(1, DialogProc(hwnd, WM_INITDIALOG, 0, 0x1234));
+    handler->GetWindow(stored.ReleaseAndGetAddressOf());
+    EXPECT_EQ(dialog.Get(), stored.Get());
+
+    ComPointer<RecordingHandler> windowHandler;
+    ComPointer<IWindow> window = MakeWindow(&windowHandler);
+    SendMessageW(HandleOf(window), WM_INITDIALOG, 0, 0x1234);
+    windowHandler->Clear();
+    SendMessageW(HandleOf(window), WM_COMMAND, 1, 2);
+    ASSERT_EQ(1u, windowHandler->Calls().size());
+    EXPECT_EQ("OnCommand(1,2)", windowHandler->Calls()[0]);
+
     ComPointer<IWindow> missing;
     EXPECT_TRUE(FAILED(m_factory->CreateDialogWindow(999, handler, nullptr, missing.ReleaseAndGetAddressOf())));
     EXPECT_FALSE(missing);
+}
+
+TEST_F(DispatchTest, FailedCreateKeepsTheWindowAndFailedPaintAsksForAnother) {
+    ComPointer<RecordingHandler> handler;
+    ASSERT_EQ(S_OK, RecordingHandler::Make(handler.ReleaseAndGetAddressOf()));
+    handler->Answer("OnCreate", E_FAIL);
+    ComPointer<IWindow> window;
+    ASSERT_EQ(S_OK, m_factory->Create(0, 0, 120, 90, handler, nullptr, window.ReleaseAndGetAddressOf()));
+    m_windows.push_back(window);
+    HWND hwnd = HandleOf(window);
+    ASSERT_TRUE(IsWindow(hwnd));
+    window->Show(true);
+    PumpMessages();
+
+    struct Case {
+        HRESULT answer;
+        bool repaintRequested;
+    } cases[] = {
+        {S_OK, false}, {E_NOTIMPL, false}, {E_FAIL, true}, {static_cast<HRESULT>(D2DERR_RECREATE_TARGET), true}};
+    for (const Case& c : cases) {
+        handler->Answer("OnRender", c.answer);
+        ::InvalidateRect(hwnd, nullptr, FALSE);
+        handler->Clear();
+        UpdateWindow(hwnd); // one WM_PAINT, sent at once
+        EXPECT_NE(handler->Calls().end(), std::find(handler->Calls().begin(), handler->Calls().end(), "OnRender()"));
+        RECT pending = {};
+        EXPECT_EQ(c.repaintRequested, GetUpdateRect(hwnd, &pending, FALSE) != FALSE) << std::hex << c.answer;
+        ValidateRect(hwnd, nullptr);
+    }
 }
