@@ -287,6 +287,13 @@ TEST_F(FrameTest, OverlayButtonHighlightFollowsThePointer) {
     ASSERT_TRUE(m_device->ReleaseOverlay(300, 80));
     ASSERT_FALSE(m_device->TrackOverlayPointer(200, 200, false));
     ExpectShown({{315, 85, kBlack}});
+
+    // The highlight brush belongs to the window target: a new target gets a new one.
+    m_device->ReleaseDeviceResources();
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlack), kWidth));
+    ASSERT_TRUE(m_device->TrackOverlayPointer(300, 80, false));
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown({{315, 85, 0x0C3A66}});
 }
 
 TEST_F(FrameTest, EraserCursorIsDrawnAtThePointer) {
