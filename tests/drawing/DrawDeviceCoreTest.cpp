@@ -174,3 +174,16 @@ TEST(MediaBufferLock, TwoDimensionalBufferReportsItsOwnPitch) {
     lock.Unlock();
     lock.Unlock(); // harmless when not locked
 }
+
+TEST(DrawDeviceCore, CreateDeviceReportsTheFirstFailure) {
+    HWND gone = nullptr;
+    {
+        TestSupport::PixelWindow window(100, 100);
+        gone = window.Handle();
+    }
+    ASSERT_FALSE(IsWindow(gone));
+    DrawDevice device;
+    // The window target cannot be made; the later steps that still succeed do not hide that.
+    EXPECT_TRUE(FAILED(device.CreateDevice(gone)));
+    EXPECT_EQ(nullptr, DrawDeviceTestAccess(device).WindowTarget());
+}
