@@ -46,9 +46,10 @@ struct ViewTimers {
         std::vector<Entry> entries; // guarded by lock
     };
 
+    // Never destroyed: timer callbacks may still arrive while the process exits.
     static State& Get() {
-        static State state;
-        return state;
+        static State* state = new State;
+        return *state;
     }
 
     static UINT_PTR Start(DrawDevice* device, Kind kind, UINT period) {
