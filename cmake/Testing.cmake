@@ -20,12 +20,15 @@ function(pellatix_add_test)
         ENVIRONMENT "PELLATIX_TEST_TIMEOUT=${T_TIMEOUT};PELLATIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# pellatix_subsystem_tests(NAME name [LIBS ...] [PORTABLE_LIBS ...] [NATIVE_LIBS ...] [TIMEOUT seconds])
+# pellatix_subsystem_tests(NAME name [SCREEN] [LIBS ...] [PORTABLE_LIBS ...] [NATIVE_LIBS ...]
+#                          [TIMEOUT seconds])
 #   One test executable per subsystem folder under tests/. The target build takes every
 #   *.cpp of the folder and of its portable/ subfolder; the native build takes portable/ and
 #   native/ (tests that need host-only libraries, linked with NATIVE_LIBS) into <name>Native.
+#   SCREEN: the tests read pixels back from the shared display (or move the cursor), so no
+#   other such executable may show its windows at the same time.
 function(pellatix_subsystem_tests)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "LIBS;PORTABLE_LIBS;NATIVE_LIBS" ${ARGN})
+    cmake_parse_arguments(T "SCREEN" "NAME;TIMEOUT" "LIBS;PORTABLE_LIBS;NATIVE_LIBS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
@@ -35,6 +38,9 @@ function(pellatix_subsystem_tests)
         if(own OR portable)
             pellatix_add_test(NAME ${T_NAME} SOURCES ${own} ${portable}
                 LIBS ${T_LIBS} ${T_PORTABLE_LIBS} test_support TIMEOUT ${T_TIMEOUT})
+            if(T_SCREEN)
+                set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x11-screen)
+            endif()
         endif()
     else()
         file(GLOB native CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/native/*.cpp)
