@@ -1,0 +1,255 @@
+#pragma once
+// DrawDevice: the renderer of one work area. It shows 32-bit frames (camera or playback) or an
+// opened picture scaled into a canvas, keeps the annotation layer over them and posts its
+// events to the work-area window. Each engine embeds one; it is not reference counted.
+//
+// Three sizes are kept apart: the frame size (pixels of the incoming frames), the canvas size
+// (the drawing surface of the annotations, of the frame's aspect ratio, normally 1920 wide)
+// and the window's client size (pixels, or DIPs after dividing by the target's DPI / 96).
+//
+// The class is spread over files by concern, with this one header:
+//   DrawDevice.cpp         construction from the settings, the Direct2D device, events
+//   DrawDevice_Layout.cpp  the canvas layout and its deferred re-layout
+//   DrawDevice_Frame.cpp   frame drawing, repaint and lost-target recovery
+//   DrawDevice_View.cpp    zoom, rotation, flips, freeze, colours, tips and the toolbar overlay
+//
+// Threads: the user-interface thread (input, timers, mode switches, size changes), the media
+// threads that deliver frames, the recorder thread and the deferred re-layout thread. m_lock is
+// re-entrant for its owner. Drawing, repaint and re-layout run entirely under it; the view
+// setters store single 32-bit values without it and the drawing reads them under it.
+
+#include <d2d1.h>
+#include <dwrite.h>
+#include <wincodec.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing/DrawingLayer.h"
+#include "drawing/IDrawGeometryOperation.h"
+#include "drawing/ITextEditorNotify.h"
+#include "drawing/TextEditor.h"
+#include "drawing/TextFormatInfo.h"
+#include "drawing/TextRenderTarget.h"
+#include "drawing/TipInfo.h"
+#include "foundation/ComPointer.h"
+#include "foundation/CritSec.h"
+
+// The events a renderer posts to its window: command 144 with one of these in the high word
+// (the values of the program's engine notifications).
+namespace RendererEvent {
+constexpr WORD kCommand = 144;
+enum : WORD {
+    UndoAvailable = 0,
+    RedoAvailable = 1,
+    CreateAvailable = 2,
+    CutAvailable = 3,
+    ShowTip = 6,
+    WhiteBalanceClosed = 19,
+    FullView = 28,
+    CanvasTip = 29,
+    CanvasTipClear = 30,
+};
+} // namespace RendererEvent
+
+// The letterbox of `source` centred in `destination`, keeping the source's aspect ratio.
+RECT LetterBoxRect(const RECT& source, const RECT& destination);
+
+class DrawDevice : public ITextEditorNotify {
+public:
+    DrawDevice();
+    ~DrawDevice() override;
+    DrawDevice(const DrawDevice&) = delete;
+    DrawDevice& operator=(const DrawDevice&) = delete;
+
+    // Core (DrawDevice.cpp).
+    HRESULT CreateDevice(HWND window);
+    HRESULT SetVideoSubtype(const GUID& subtype);
+    HRESULT SetFrameSize(UINT32 width, UINT32 height);
+    void SetCameraOpen(BOOL open);
+    HRESULT OnResize(int, int);
+    void ReleaseBitmaps();
+    HRESULT ReleaseDeviceResources();
+    void PostEvent(WORD code, LPARAM lParam);
+    HRESULT SetEditorDrawingEffect(IDWriteTextLayout* layout);
+    HRESULT RenderLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** out, float scale);
+    // Frames and repaints are drawn only while active; leaving the active state also stops
+    // this renderer's timers, so a hidden work area never drives the window.
+    void SetActiveState(bool active);
+
+    // Canvas layout (DrawDevice_Layout.cpp).
+    void Relayout(BOOL force);
+    HRESULT ShrinkCanvas(UINT32 clientWidth, UINT32 clientHeight);
+
+    // Frame drawing and repaint (DrawDevice_Frame.cpp). `bits` are top-down 32-bit pixels
+    // of the current frame size, `stride` bytes apart (at least the frame width × 4).
+    HRESULT DrawFrame(const BYTE* bits, LONG stride, int, int);
+    HRESULT Redraw();
+    HRESULT ComposeCanvas(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** out);
+    HRESULT DrawHandle(ID2D1RenderTarget* target, float x, float y);
+
+    // View transforms, freeze, colours and tips (DrawDevice_View.cpp).
+    HRESULT SetFreeze(BOOL frozen);
+    HRESULT SetFlipHorizontal(BOOL flip);
+    HRESULT SetFlipVertical(BOOL flip);
+    HRESULT SetRotation(float degrees);
+    HRESULT SetZoom(float zoom);
+    HRESULT ZoomIn(BOOL start);
+    HRESULT ZoomOut(BOOL start);
+    void SetFullScreen(BOOL fullScreen);
+    HRESULT SetBackgroundColor(D2D1_COLOR_F color);
+    HRESULT SetPageColor(D2D1_COLOR_F color);
+
+    // The toolbar overlay, driven by the pointer input. Positions are window pixels.
+    // A pointer move shows the overlay and restarts its hide timer.
+    void ShowOverlay();
+    // Hover and drag over the overlay button; true while the pointer is over it, when the
+    // input must not reach the annotations.
+    bool TrackOverlayPointer(float x, float y, bool buttonDown);
+    bool PressOverlay(float x, float y);
+    bool ReleaseOverlay(float x, float y);
+
+    // The size of the latest frame copy, which is the size its pixels were made with.
+    UINT32 GetFrameCopyWidth() const { return m_frameCopyWidth; }
+    UINT32 GetFrameCopyHeight() const { return m_frameCopyHeight; }
+
+    // ITextEditorNotify (pointer input).
+    HRESULT OnTextLayoutChanged(int left, int top, int width, int height) override;
+
+    // Direct2D calls that tests must be able to steer (a bitmap too large, a lost device).
+    struct Seams {
+        HRESULT (*createFrameBitmap)(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* bits, UINT32 pitch,
+                                     const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** out);
+        HRESULT (*endDraw)(ID2D1RenderTarget* target);
+    };
+    static Seams DefaultSeams();
+    // Installs `seams` for every renderer and returns those it replaces.
+    static Seams ReplaceSeams(const Seams& seams);
+
+private:
+    friend class DrawDeviceTestAccess;
+    friend struct LayoutScheduler;
+    friend struct ViewTimers;
+
+    // Layout helpers.
+    // Drops this renderer from the deferred re-layout and waits while that pass runs on it.
+    void CancelDeferredLayout();
+    void ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth, UINT32* clientHeight);
+    void RelayoutPass(BOOL force);
+    void AdaptOperations(BOOL force, UINT32 clientWidth, UINT32 clientHeight);
+    void ApplyEditorFormat();
+
+    // Frame helpers.
+    void DrawPageAndFrame(ID2D1Bitmap* frame, BOOL flipH, BOOL flipV, BOOL outFlipH, BOOL outFlipV, float zoom,
+                          float rotation, bool storeTransform);
+    void DrawDecorations();
+    D2D1_RECT_F CanvasRectangle() const;
+    HRESULT EnsureWindowTarget();
+    void HandleEndDraw(HRESULT hr);
+    HRESULT MakeFrameBitmap(const BYTE* bits, UINT32 width, UINT32 height, LONG stride);
+
+    // View helpers.
+    void PostTip(const wchar_t* labelKey, const std::wstring& value, const wchar_t* icon, int iconNumber);
+    void OnZoomTick(bool zoomIn);
+    void OnOverlayTick();
+    void StopTimers();
+    bool OverOverlayButton(float x, float y) const;
+    void SetOverlayAlpha(float alpha);
+
+    UINT32 m_canvasWidth = 1920, m_canvasHeight = 1080;       // guarded by m_lock
+    UINT32 m_frameWidth = 1920, m_frameHeight = 1080;         // guarded by m_lock
+    UINT32 m_outputWidth = 0, m_outputHeight = 0;             // guarded by m_lock
+    int m_frozen = 0;                                         // written by the UI thread
+    HWND m_hwnd = nullptr;
+    UINT32 m_bitmapFrameWidth = 0, m_bitmapFrameHeight = 0;   // guarded by m_lock
+    UINT32 m_lastCanvasWidth = 0, m_lastCanvasHeight = 0;     // guarded by m_lock
+    UINT32 m_canvasBaseWidth = 1920, m_canvasBaseHeight = 1080; // guarded by m_lock
+    RECT m_destRect = {};                                     // letterbox in DIPs
+    std::unique_ptr<BYTE[]> m_pOutputPixels;                  // guarded by m_lock
+    UINT32 m_outputPixelsBytes = 0;
+    std::unique_ptr<BYTE[]> m_pScaledFrame;                   // guarded by m_lock
+    UINT32 m_scaledFrameBytes = 0;
+    std::unique_ptr<BYTE[]> m_pFrameCopy;                     // guarded by m_lock
+    UINT32 m_frameCopyBytes = 0;
+    UINT32 m_frameCopyWidth = 0, m_frameCopyHeight = 0;       // guarded by m_lock
+    BOOL m_mouseDown = FALSE;
+    BOOL m_stylusDown = FALSE;
+    BOOL m_cameraOpen = FALSE;
+    BOOL m_pointerInside = FALSE;
+    int m_selectionPictureReady = 0;
+
+    // Direct2D, DirectWrite and WIC resources; all guarded by m_lock once the device exists.
+    ComPointer<ID2D1Factory> m_pD2DFactory;
+    ComPointer<ID2D1HwndRenderTarget> m_pRenderTarget;
+    ComPointer<ID2D1SolidColorBrush> m_pWhiteBrush;
+    ComPointer<ID2D1SolidColorBrush> m_pPageBrush;
+    ComPointer<ID2D1SolidColorBrush> m_pOverlayBrush;
+    ComPointer<ID2D1StrokeStyle> m_pDashStrokeStyle;
+    ComPointer<ID2D1Bitmap> m_pFrameBitmap;
+    ComPointer<ID2D1Bitmap> m_pShownFrameBitmap;
+    ComPointer<ID2D1Bitmap> m_pCanvasBitmap;
+    ComPointer<IWICBitmap> m_pWicBitmap;
+    ComPointer<IWICBitmap> m_pOutputWicBitmap;
+    ComPointer<IWICImagingFactory> m_pWICFactory;
+    ComPointer<ID2D1Bitmap> m_pImportBitmap;
+    ComPointer<ID2D1Bitmap> m_pFrozenBitmap;
+    ComPointer<ID2D1Bitmap> m_pSelectionBitmap;
+    ComPointer<ID2D1Bitmap> m_pSelectionBitmap2;
+    ComPointer<ID2D1Bitmap> m_pPictureSoftwareBitmap;
+    ComPointer<ID2D1Bitmap> m_pPictureBitmap;
+    ComPointer<ID2D1Bitmap> m_pToolbarImage;
+    ComPointer<ID2D1RenderTarget> m_pWicDRT;
+    ComPointer<ID2D1RenderTarget> m_pOutputWicRT;
+    ComPointer<ID2D1BitmapRenderTarget> m_pOutputRT;
+    ComPointer<ID2D1BitmapRenderTarget> m_pHwndCRT;
+    ComPointer<ID2D1BitmapRenderTarget> m_pWicCRT;
+
+    int m_barsShown = 1;
+    int m_fullScreen = 0;
+    int m_overlayHover = 0;
+    float m_canvasScale = 1.0f;   // canvas pixels per window DIP
+    float m_pointerScale = 1.0f;  // the same ratio, for pointer positions
+    float m_rescaleX = 1.0f, m_rescaleY = 1.0f;
+    float m_frameScale = 1.0f;
+    float m_outputScale = 1.0f;
+    D2D1_POINT_2F m_pointerPosition = {}, m_dragOrigin = {}, m_selectionEnd = {}, m_selectionStart = {};
+    std::vector<D2D1_POINT_2F> m_points, m_boundingPoints, m_selectionPoints;
+    D2D1_COLOR_F m_lineColor = {0.0f, 0.0f, 1.0f, 1.0f};
+    D2D1_COLOR_F m_fillColor = {1.0f, 182.0f / 255.0f, 193.0f / 255.0f, 1.0f};
+    D2D1_COLOR_F m_backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    D2D1_COLOR_F m_pageColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    ComPointer<IDWriteFactory> m_pDWriteFactory;
+    ComPointer<IDWriteTextFormat> m_pLabelFormat;
+    ComPointer<IDrawGeometryOperation> m_currentOperation;
+    std::vector<ComPointer<IDrawGeometryOperation>> m_redoList;
+    int m_tool = 0, m_cursorTool = 0, m_operationKind = 0;
+    CCritSec m_lock;
+    int m_operationState = 0;
+    DrawingLayer m_drawingLayer;
+    BOOL m_flipHorizontal = FALSE, m_flipVertical = FALSE;
+    BOOL m_outputFlipHorizontal = FALSE, m_outputFlipVertical = FALSE;
+    float m_rotation = 0.0f;
+    float m_zoom = 1.0f;
+    // The view values as last drawn by the frame path; the repaint draws with them.
+    BOOL m_shownFlipHorizontal = FALSE, m_shownFlipVertical = FALSE; // guarded by m_lock
+    BOOL m_shownOutputFlipHorizontal = FALSE, m_shownOutputFlipVertical = FALSE;
+    int m_whiteBalancePanelShown = 0;
+    float m_shownRotation = 0.0f, m_shownZoom = 1.0f; // guarded by m_lock
+    float m_strokeWidth = 15.0f;
+    float m_fontSize = 48.0f;
+    std::wstring m_fontFace = L"Calibri";
+    bool m_active = false;
+    TextFormatInfo m_textFormat = {};
+    int m_overlayTicks = 0;
+    UINT_PTR m_overlayTimer = 0, m_zoomOutTimer = 0, m_zoomInTimer = 0; // UI thread only
+    bool m_overlayVisible = true;
+    float m_overlayOpacity = 1.0f;
+    TipInfo m_tip;
+    std::wstring m_canvasTipText; // posted by address with the canvas tool-tip events
+    LONG m_frameStride = 0;
+    D2D1_MATRIX_3X2_F m_viewTransform = D2D1::Matrix3x2F::Identity();
+    ComPointer<TextEditor> m_pTextEditor;
+    ComPointer<TextRenderTarget> m_pTextRenderTarget;
+    std::wstring m_picturePath;
+};

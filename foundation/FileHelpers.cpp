@@ -1,0 +1,178 @@
+#include "foundation/FileHelpers.h"
+
+#include <cstring>
+
+#include "foundation/UniqueHandle.h"
+
+namespace {
+
+// Set once at start-up before any other thread runs; read-only afterwards.
+std::wstring g_moduleDirectory;
+
+bool IsDotEntry(const char* name) {
+    return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+
+// A real sub-folder to descend into: a folder that is not a link to somewhere else.
+bool IsPlainDirectory(const WIN32_FIND_DATAA& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+} // namespace
+
+void InitModuleDirectory() {
+    wchar_t path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return;
+    const wchar_t* slash = FindLastChar(path, L'\\');
+    if (!slash)
+        return;
+    g_moduleDirectory.assign(path, static_cast<size_t>(slash - path) + 1);
+}
+
+std::wstring GetModuleDirectory() {
+    return g_moduleDirectory;
+}
+
+bool FileExists(const std::wstring& path) {
+    WIN32_FIND_DATAW data = {};
+    UniqueFindHandle find(FindFirstFileW(path.c_str(), &data));
+    return find.IsValid();
+}
+
+bool EnsureDirectory(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    return CreateDirectoryRecursive(path.c_str());
+}
+
+bool CreateDirectoryRecursive(const wchar_t* path) {
+    if (!path)
+        return false;
+    const wchar_t* slash = FindLastChar(path, L'\\');
+    if (!slash)
+        return false;
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    std::wstring parent(path, slash);
+    CreateDirectoryRecursive(parent.c_str());
+    return CreateDirectoryW(path, nullptr) != FALSE;
+}
+
+const wchar_t* FindLastChar(const wchar_t* text, wchar_t c) {
+    if (!text)
+        return nullptr;
+    return wcsrchr(text, c);
+}
+
+bool DirectoryHasEntries(const char* path) {
+    if (!path)
+        return false;
+    std::string pattern = std::string(path) + "\\*";
+    WIN32_FIND_DATAA data = {};
+    UniqueFindHandle find(FindFirstFileA(pattern.c_str(), &data));
+    return find.IsValid();
+}
+
+bool DeleteDirectoryTree(const char* path) {
+    if (!path)
+        return false;
+    std::string pattern = std::string(path) + "\\*.*";
+    WIN32_FIND_DATAA entry = {};
+    {
+        UniqueFindHandle find(FindFirstFileA(pattern.c_str(), &entry));
+        if (find) {
+            do {
+                if (IsDotEntry(entry.cFileName))
+                    continue;
+                std::string full = std::string(path) + "\\" + entry.cFileName;
+                if (IsPlainDirectory(entry)) {
+                    DeleteDirectoryTree(full.c_str());
+                } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    RemoveDirectoryA(full.c_str()); // a link: remove the link only
+                } else {
+                    DeleteFileA(full.c_str());
+                }
+            } while (FindNextFileA(find.Get(), &entry));
+        }
+    }
+    return RemoveDirectoryA(path) != FALSE;
+}
+
+void FindFilesRecursive(const char* folder, const char* name, std::vector<std::string>& list) {
+    if (!folder || !name)
+        return;
+    std::string pattern = std::string(folder) + "\\*.*";
+    WIN32_FIND_DATAA entry = {};
+    UniqueFindHandle find(FindFirstFileA(pattern.c_str(), &entry));
+    if (!find)
+        return;
+    do {
+        if (IsDotEntry(entry.cFileName))
+            continue;
+        std::string full = std::string(folder) + "\\" + entry.cFileName;
+        if (strcmp(entry.cFileName, name) == 0)
+            list.push_back(full);
+        if (IsPlainDirectory(entry))
+            FindFilesRecursive(full.c_str(), name, list);
+    } while (FindNextFileA(find.Get(), &entry));
+}
+
+bool WStringToAnsi(const std::wstring& wide, std::string* out) {
+    if (!out)
+        return false;
+    std::string converted = WStringToMultiByte(wide, CP_ACP);
+    if (converted.empty())
+        return false;
+    *out = converted;
+    return true;
+}
+
+std::string WStringToMultiByte(const std::wstring& wide, UINT codePage) {
+    if (wide.empty())
+        return std::string();
+    int size =
+        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(size), '\0');
+    size =
+        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &out[0], size, nullptr, nullptr);
+    out.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    return out;
+}
+
+std::wstring MultiByteToWString(const std::string& text, UINT codePage) {
+    if (text.empty())
+        return std::wstring();
+    int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(size), L'\0');
+    size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
+    out.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    return out;
+}
+
+int RoundHalfAwayFromZero(float x) {
+    if (x == 0.0f)
+        return 0;
+    double tenfold = static_cast<double>(x) * 10.0;
+    return static_cast<int>(x > 0 ? (tenfold + 5.0) / 10.0 : (tenfold - 5.0) / 10.0);
+}
+
+bool CopyRgb24ToRgba32(const BYTE* source, BYTE* destination, size_t count) {
+    if (!source || !destination)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        destination[4 * i + 0] = source[3 * i + 0];
+        destination[4 * i + 1] = source[3 * i + 1];
+        destination[4 * i + 2] = source[3 * i + 2];
+        destination[4 * i + 3] = 255;
+    }
+    return true;
+}

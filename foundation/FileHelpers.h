@@ -1,0 +1,43 @@
+#pragma once
+// The executable folder, folder and file helpers, and small string and pixel conversions.
+// 8-bit paths and strings use the ANSI code page.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Stores the executable's folder (with its trailing backslash); called once at start-up,
+// before any other thread exists.
+void InitModuleDirectory();
+// The stored executable folder, ending with a backslash; empty before InitModuleDirectory.
+std::wstring GetModuleDirectory();
+
+// True when the path names an existing file or folder.
+bool FileExists(const std::wstring& path);
+// True when the path is an existing folder or could be created with its missing parents.
+bool EnsureDirectory(const std::wstring& path);
+// Creates the folder after its missing parents; false for a path without a backslash.
+bool CreateDirectoryRecursive(const wchar_t* path);
+// The last occurrence of `c` in `text`, or null.
+const wchar_t* FindLastChar(const wchar_t* text, wchar_t c);
+
+// True when the 8-bit path names an existing folder (its listing finds at least one entry).
+bool DirectoryHasEntries(const char* path);
+// Deletes the folder with everything in it; true when the folder itself was removed. Links to
+// folders elsewhere are removed, never followed.
+bool DeleteDirectoryTree(const char* path);
+// Appends to `list` the full path of every file named exactly `name` in the tree under `folder`
+// (a folder's own matches first, then those of its sub-folders). Links are not followed.
+void FindFilesRecursive(const char* folder, const char* name, std::vector<std::string>& list);
+
+// ANSI conversions. WStringToAnsi is true when it wrote characters.
+bool WStringToAnsi(const std::wstring& wide, std::string* out);
+std::string WStringToMultiByte(const std::wstring& wide, UINT codePage);
+std::wstring MultiByteToWString(const std::string& text, UINT codePage);
+
+// Rounds to the nearest integer, halves away from zero.
+int RoundHalfAwayFromZero(float x);
+
+// Copies `count` three-byte pixels into four-byte pixels (same first three bytes, 255 last).
+bool CopyRgb24ToRgba32(const BYTE* source, BYTE* destination, size_t count);

@@ -1,0 +1,271 @@
+// Frames drawn into the work area: placement, transforms, freeze, the software resize for
+// frames too large for a bitmap, the frame copy, and recovery from a lost window target.
+
+#include <gtest/gtest.h>
+
+#include <mfapi.h>
+
+#include <vector>
+
+#include "WorkAreaFixture.h"
+#include "foundation/Log.h"
+#include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestPaths.h"
+
+using TestSupport::PixelProbe;
+
+namespace {
+
+constexpr unsigned kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
+constexpr unsigned kBlack = 0x000000;
+
+// Top-down BGRA pixels: red, green, blue and white quadrants (top-left, top-right,
+// bottom-left, bottom-right), optionally inside a yellow ring one eighth wide.
+std::vector<BYTE> QuadrantFrame(UINT32 width, UINT32 height, bool ring) {
+    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
+    for (UINT32 y = 0; y < height; ++y) {
+        for (UINT32 x = 0; x < width; ++x) {
+            unsigned rgb;
+            if (ring && (x < width / 8 || x >= width - width / 8 || y < height / 8 || y >= height - height / 8))
+                rgb = kYellow;
+            else if (y < height / 2)
+                rgb = x < width / 2 ? kRed : kGreen;
+            else
+                rgb = x < width / 2 ? kBlue : kWhite;
+            BYTE* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = rgb & 0xFF;
+            p[1] = (rgb >> 8) & 0xFF;
+            p[2] = (rgb >> 16) & 0xFF;
+            p[3] = 0xFF;
+        }
+    }
+    return pixels;
+}
+
+std::vector<BYTE> SolidFrame(UINT32 width, UINT32 height, unsigned rgb) {
+    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = rgb & 0xFF;
+        pixels[i + 1] = (rgb >> 8) & 0xFF;
+        pixels[i + 2] = (rgb >> 16) & 0xFF;
+        pixels[i + 3] = 0xFF;
+    }
+    return pixels;
+}
+
+// Probes at the centres of the four quadrants of a 400 × 300 window.
+std::vector<PixelProbe> Quadrants(unsigned tl, unsigned tr, unsigned bl, unsigned br) {
+    return {{100, 75, tl}, {300, 75, tr}, {100, 225, bl}, {300, 225, br}};
+}
+
+} // namespace
+
+class FrameTest : public WorkAreaTest {
+protected:
+    static constexpr UINT32 kWidth = 64, kHeight = 48;
+
+    void OpenQuarterVga() { Open(400, 300, kWidth, kHeight); }
+
+    HRESULT Draw(const std::vector<BYTE>& pixels, UINT32 width) {
+        return m_device->DrawFrame(pixels.data(), static_cast<LONG>(width * 4), 0, 0);
+    }
+
+    void ExpectShown(const std::vector<PixelProbe>& probes) {
+        std::string report;
+        EXPECT_TRUE(m_window->WaitForColors(probes, &report)) << report;
+    }
+};
+
+TEST_F(FrameTest, EveryAcceptedSubtypeIsShownInPlace) {
+    OpenQuarterVga();
+    const GUID subtypes[] = {MFVideoFormat_RGB32, MFVideoFormat_RGB24, MFVideoFormat_YUY2, MFVideoFormat_NV12};
+    const auto frame = QuadrantFrame(kWidth, kHeight, false);
+    for (const GUID& subtype : subtypes) {
+        ASSERT_EQ(S_OK, m_device->SetVideoSubtype(subtype));
+        ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlack), kWidth));
+        ASSERT_EQ(S_OK, Draw(frame, kWidth));
+        ExpectShown(Quadrants(kRed, kGreen, kBlue, kWhite));
+    }
+}
+
+TEST_F(FrameTest, TransformsMoveTheQuadrants) {
+    struct Case {
+        const char* name;
+        BOOL flipH, flipV, outputFlipH;
+        float zoom, rotation;
+        unsigned tl, tr, bl, br;
+        unsigned edge; // the point (10, 75): in the yellow ring unless zoomed past it
+    } cases[] = {
+        {"as it comes", FALSE, FALSE, FALSE, 1.0f, 0.0f, kRed, kGreen, kBlue, kWhite, kYellow},
+        {"horizontal flip", TRUE, FALSE, FALSE, 1.0f, 0.0f, kGreen, kRed, kWhite, kBlue, kYellow},
+        {"vertical flip", FALSE, TRUE, FALSE, 1.0f, 0.0f, kBlue, kWhite, kRed, kGreen, kYellow},
+        {"both horizontal flips cancel", TRUE, FALSE, TRUE, 1.0f, 0.0f, kRed, kGreen, kBlue, kWhite, kYellow},
+        {"zoom 2", FALSE, FALSE, FALSE, 2.0f, 0.0f, kRed, kGreen, kBlue, kWhite, kRed},
+        {"rotation 90", FALSE, FALSE, FALSE, 1.0f, 90.0f, kBlue, kRed, kWhite, kGreen, kBlack},
+        {"rotation 180", FALSE, FALSE, FALSE, 1.0f, 180.0f, kWhite, kBlue, kGreen, kRed, kYellow},
+        {"flip and zoom", TRUE, FALSE, FALSE, 2.0f, 0.0f, kGreen, kRed, kWhite, kBlue, kGreen},
+    };
+    OpenQuarterVga();
+    const auto frame = QuadrantFrame(kWidth, kHeight, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device->SetFlipHorizontal(c.flipH);
+        m_device->SetFlipVertical(c.flipV);
+        Access().SetOutputFlips(c.outputFlipH, FALSE);
+        m_device->SetRotation(c.rotation);
+        m_device->SetZoom(c.zoom);
+        ASSERT_EQ(S_OK, Draw(frame, kWidth));
+        auto probes = Quadrants(c.tl, c.tr, c.bl, c.br);
+        probes.push_back({10, 75, c.edge});
+        ExpectShown(probes);
+    }
+}
+
+TEST_F(FrameTest, LetterboxShowsBackgroundAroundThePage) {
+    Open(400, 300, 64, 36); // 16:9 in 4:3: bars above and below
+    m_device->SetBackgroundColor(D2D1::ColorF(0x404040));
+    ASSERT_EQ(S_OK, Draw(QuadrantFrame(64, 36, false), 64));
+    ExpectShown({{200, 10, 0x404040}, {200, 290, 0x404040}, {100, 95, kRed}, {300, 205, kWhite}});
+}
+
+TEST_F(FrameTest, RepaintKeepsTheValuesTheFrameWasDrawnWith) {
+    OpenQuarterVga();
+    const auto frame = QuadrantFrame(kWidth, kHeight, false);
+    ASSERT_EQ(S_OK, Draw(frame, kWidth));
+    ExpectShown(Quadrants(kRed, kGreen, kBlue, kWhite));
+    m_device->SetFlipHorizontal(TRUE);
+    m_device->SetRotation(180.0f);
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown(Quadrants(kRed, kGreen, kBlue, kWhite));
+    ASSERT_EQ(S_OK, Draw(frame, kWidth));
+    ExpectShown(Quadrants(kBlue, kWhite, kGreen, kRed));
+}
+
+TEST_F(FrameTest, FreezeKeepsThePictureWhileFramesArrive) {
+    OpenQuarterVga();
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kRed), kWidth));
+    ExpectShown(Quadrants(kRed, kRed, kRed, kRed));
+
+    m_device->SetFreeze(TRUE);
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kGreen), kWidth));
+    // The copy follows the stream (snapshots read it); the window keeps the frozen picture.
+    const BYTE* copy = Access().FrameCopy();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(0xFF, copy[1]);
+    EXPECT_EQ(0x00, copy[2]);
+    m_window->Pump(150);
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown(Quadrants(kRed, kRed, kRed, kRed));
+
+    m_device->SetFreeze(FALSE);
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlue), kWidth));
+    ExpectShown(Quadrants(kBlue, kBlue, kBlue, kBlue));
+}
+
+TEST_F(FrameTest, InactiveWorkAreaDropsFrames) {
+    OpenQuarterVga();
+    m_device->SetActiveState(false);
+    EXPECT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kRed), kWidth));
+    EXPECT_EQ(nullptr, Access().FrameCopy());
+    EXPECT_EQ(nullptr, Access().FrameBitmap());
+}
+
+TEST_F(FrameTest, FrameCopyIsKeptAtTheSizeItWasMadeWith) {
+    OpenQuarterVga();
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kRed), kWidth));
+    EXPECT_EQ(kWidth, m_device->GetFrameCopyWidth());
+    EXPECT_EQ(kHeight, m_device->GetFrameCopyHeight());
+
+    // The stream changes resolution: until a frame of the new size arrives the copy keeps
+    // the old size, and a frame whose rows are shorter than the new width is refused.
+    m_device->SetFrameSize(128, 96);
+    EXPECT_EQ(kWidth, m_device->GetFrameCopyWidth());
+    const auto small = SolidFrame(kWidth, kHeight, kGreen);
+    EXPECT_EQ(E_INVALIDARG, m_device->DrawFrame(small.data(), kWidth * 4, 0, 0));
+    EXPECT_EQ(E_INVALIDARG, m_device->DrawFrame(small.data(), -static_cast<LONG>(128 * 4), 0, 0));
+    EXPECT_EQ(kWidth, m_device->GetFrameCopyWidth());
+    EXPECT_EQ(0x00, Access().FrameCopy()[1]); // still the red frame
+
+    ASSERT_EQ(S_OK, Draw(SolidFrame(128, 96, kGreen), 128));
+    EXPECT_EQ(128u, m_device->GetFrameCopyWidth());
+    EXPECT_EQ(96u, m_device->GetFrameCopyHeight());
+    ExpectShown(Quadrants(kGreen, kGreen, kGreen, kGreen));
+}
+
+namespace {
+
+HRESULT RefuseLargeBitmaps(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* bits, UINT32 pitch,
+                           const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** out) {
+    if (size.width > 2000)
+        return E_OUTOFMEMORY;
+    return DrawDevice::DefaultSeams().createFrameBitmap(target, size, bits, pitch, properties, out);
+}
+
+int g_recreateOnce = 0;
+HRESULT LoseTheDeviceOnce(ID2D1RenderTarget* target) {
+    HRESULT hr = target->EndDraw();
+    if (g_recreateOnce > 0) {
+        --g_recreateOnce;
+        return D2DERR_RECREATE_TARGET;
+    }
+    return hr;
+}
+
+class SeamsOverride {
+public:
+    explicit SeamsOverride(const DrawDevice::Seams& seams) : m_previous(DrawDevice::ReplaceSeams(seams)) {}
+    ~SeamsOverride() { DrawDevice::ReplaceSeams(m_previous); }
+
+private:
+    DrawDevice::Seams m_previous;
+};
+
+} // namespace
+
+TEST_F(FrameTest, FrameTooLargeForABitmapIsShownFromACanvasSizeCopy) {
+    DrawDevice::Seams seams = DrawDevice::DefaultSeams();
+    seams.createFrameBitmap = RefuseLargeBitmaps;
+    SeamsOverride override(seams);
+    Open(400, 300, 4096, 2160);
+    ASSERT_EQ(S_OK, Draw(QuadrantFrame(4096, 2160, false), 4096));
+    ASSERT_NE(nullptr, Access().FrameBitmap());
+    D2D1_SIZE_U size = Access().FrameBitmap()->GetPixelSize();
+    EXPECT_EQ(1920u, size.width);
+    EXPECT_EQ(1013u, size.height);
+    ExpectShown({{100, 100, kRed}, {300, 100, kGreen}, {100, 200, kBlue}, {300, 200, kWhite}});
+}
+
+TEST_F(FrameTest, ReleasedWindowTargetIsRecreatedByTheNextFrame) {
+    OpenQuarterVga();
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kRed), kWidth));
+    ExpectShown(Quadrants(kRed, kRed, kRed, kRed));
+    m_device->ReleaseDeviceResources();
+    ASSERT_EQ(nullptr, Access().WindowTarget());
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kGreen), kWidth));
+    EXPECT_NE(nullptr, Access().WindowTarget());
+    EXPECT_NE(nullptr, Access().CanvasTarget());
+    ExpectShown(Quadrants(kGreen, kGreen, kGreen, kGreen));
+}
+
+TEST_F(FrameTest, LostDeviceIsLoggedRecreatedAndTheNextFrameDraws) {
+    const std::wstring folder = TestSupport::MakeScratchDirectory(L"lost-device");
+    TestSupport::TempFolderOverride temp(folder);
+    DrawDevice::Seams seams = DrawDevice::DefaultSeams();
+    seams.endDraw = LoseTheDeviceOnce;
+    SeamsOverride override(seams);
+
+    OpenQuarterVga();
+    ComPointer<ID2D1HwndRenderTarget> before(Access().WindowTarget());
+    g_recreateOnce = 1;
+    EXPECT_EQ(static_cast<HRESULT>(D2DERR_RECREATE_TARGET), Draw(SolidFrame(kWidth, kHeight, kRed), kWidth));
+    EXPECT_NE(nullptr, Access().WindowTarget());
+    EXPECT_NE(before.Get(), Access().WindowTarget());
+    EXPECT_NE(nullptr, Access().CanvasTarget());
+
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlue), kWidth));
+    ExpectShown(Quadrants(kBlue, kBlue, kBlue, kBlue));
+
+    std::string log = TestSupport::ReadFileBytes(folder + L"MorvaneSoftLog.txt");
+    EXPECT_NE(std::string::npos, log.find("EndDraw Result = 8899000c")) << log;
+    TestSupport::RemoveTree(folder);
+}

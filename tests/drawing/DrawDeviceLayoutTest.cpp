@@ -1,0 +1,172 @@
+// The canvas layout: letterbox, canvas size and scales, the smaller canvases, and re-layout
+// requests folded into one deferred pass.
+
+#include <gtest/gtest.h>
+
+#include "WorkAreaFixture.h"
+
+namespace {
+
+bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Describe(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// Waits up to two seconds for `done`, pumping messages.
+template <class F> bool WaitUntil(F done) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 2000)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(5);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(LetterBoxRect, KeepsTheSourceAspectCentred) {
+    struct Case {
+        RECT source, destination, expected;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, {0, 0, 1000, 1000}, {0, 218, 1000, 781}}, // 16:9 in a square, MulDiv rounds
+        {{0, 0, 640, 480}, {0, 0, 1600, 900}, {200, 0, 1400, 900}},    // 4:3 in 16:9: bars left and right
+        {{0, 0, 1280, 720}, {0, 0, 800, 600}, {0, 75, 800, 525}},      // 16:9 in 4:3: bars above and below
+        {{0, 0, 1, 1}, {0, 0, 300, 200}, {50, 0, 250, 200}},           // one pixel: a square
+        {{0, 0, 641, 479}, {10, 20, 333, 257}, {13, 20, 330, 257}},    // odd sizes, offset destination
+        {{0, 0, 0, 0}, {0, 0, 300, 200}, {0, 0, 300, 200}},            // no source size: the whole area
+    };
+    for (const Case& c : cases) {
+        RECT got = LetterBoxRect(c.source, c.destination);
+        EXPECT_TRUE(got == c.expected) << Describe(c.source) << " in " << Describe(c.destination) << " gave "
+                                       << Describe(got);
+    }
+}
+
+TEST_F(WorkAreaTest, CanvasAndLetterboxFollowFrameAndWindow) {
+    struct Case {
+        int windowWidth, windowHeight;
+        UINT32 frameWidth, frameHeight;
+        UINT32 canvasWidth, canvasHeight;
+        RECT dest;
+        float canvasScale;
+    } cases[] = {
+        {640, 360, 640, 480, 1920, 1440, {80, 0, 560, 360}, 4.0f},      // 4:3 in 16:9
+        {400, 300, 1280, 720, 1920, 1080, {0, 37, 400, 262}, 4.8f},     // 16:9 in 4:3
+        {400, 300, 1920, 1080, 1920, 1080, {0, 37, 400, 262}, 4.8f},    // the canvas of a full HD frame
+        {300, 200, 1, 1, 1920, 1920, {50, 0, 250, 200}, 9.6f},          // 1 × 1
+        {333, 237, 641, 479, 1920, 1435, {8, 0, 325, 237}, 1435.0f / 237}, // odd sizes
+        {400, 300, 0, 0, 1920, 1080, {0, 0, 400, 300}, 4.8f},           // no frame size: base height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameWidth << "x" << c.frameHeight << " in " << c.windowWidth << "x"
+                                        << c.windowHeight);
+        Open(c.windowWidth, c.windowHeight, c.frameWidth, c.frameHeight);
+        auto access = Access();
+        EXPECT_EQ(c.canvasWidth, access.CanvasWidth());
+        EXPECT_EQ(c.canvasHeight, access.CanvasHeight());
+        EXPECT_TRUE(access.DestRect() == c.dest) << Describe(access.DestRect());
+        EXPECT_NEAR(c.canvasScale, access.CanvasScale(), 0.01f);
+        // The canvas target is made at the canvas size.
+        ASSERT_NE(nullptr, access.CanvasTarget());
+        D2D1_SIZE_U size = access.CanvasTarget()->GetPixelSize();
+        EXPECT_EQ(c.canvasWidth, size.width);
+        EXPECT_EQ(c.canvasHeight, size.height);
+    }
+}
+
+TEST_F(WorkAreaTest, WindowSizeChangesFollowOnResize) {
+    Open(400, 300, 1280, 720);
+    SetWindowPos(m_window->Handle(), nullptr, 0, 0, 800, 450, SWP_NOZORDER | SWP_NOMOVE);
+    ASSERT_EQ(S_OK, m_device->OnResize(0, 0));
+    auto access = Access();
+    EXPECT_TRUE(access.DestRect() == (RECT{0, 0, 800, 450})) << Describe(access.DestRect());
+    EXPECT_NEAR(2.4f, access.CanvasScale(), 0.001f);
+    D2D1_SIZE_U target = access.WindowTarget()->GetPixelSize();
+    EXPECT_EQ(800u, target.width);
+    EXPECT_EQ(450u, target.height);
+}
+
+TEST(DrawDeviceLayout, OnResizeWithoutAWindowTargetFails) {
+    DrawDevice device;
+    EXPECT_EQ(E_FAIL, device.OnResize(0, 0));
+}
+
+TEST(DrawDeviceLayout, ShrinkCanvasStepsDownOneSize) {
+    struct Case {
+        UINT32 width, height, expectedWidth, expectedHeight;
+    } cases[] = {
+        {1920, 1080, 1280, 720}, {1280, 720, 1080, 607}, {1080, 607, 960, 539},
+        {960, 540, 720, 405},    {720, 405, 640, 360},   {2560, 1440, 1280, 720}, // above 1920: halved
+        {640, 360, 320, 180},                                                       // 640 and below: halved
+    };
+    for (const Case& c : cases) {
+        DrawDevice device;
+        DrawDeviceTestAccess access(device);
+        access.SetCanvasSize(c.width, c.height);
+        device.ShrinkCanvas(400, 300);
+        EXPECT_EQ(c.expectedWidth, access.CanvasWidth()) << c.width;
+        EXPECT_EQ(c.expectedHeight, access.CanvasHeight()) << c.width;
+        EXPECT_NEAR(static_cast<float>(c.expectedWidth) / 400.0f > static_cast<float>(c.expectedHeight) / 300.0f
+                        ? c.expectedWidth / 400.0f
+                        : c.expectedHeight / 300.0f,
+                    access.CanvasScale(), 0.001f);
+    }
+}
+
+// A request made by one work area while another one's pass runs is carried out afterwards.
+TEST_F(WorkAreaTest, RequestDuringAnotherWorkAreasPassIsNotLost) {
+    Open(400, 300, 1280, 720);
+    TestSupport::PixelWindow otherWindow(320, 240, 420, 0);
+    DrawDevice other;
+    ASSERT_EQ(S_OK, other.CreateDevice(otherWindow.Handle()));
+    other.SetFrameSize(1280, 720);
+    DrawDeviceTestAccess otherAccess(other);
+    ASSERT_EQ(1080u, otherAccess.CanvasHeight());
+
+    // Hold the first renderer's lock so that a pass started on it stays open.
+    auto access = Access();
+    access.Lock().Lock();
+    struct Context {
+        DrawDevice* device;
+    } context{m_device.get()};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            static_cast<Context*>(p)->device->Relayout(TRUE);
+            return 0;
+        },
+        &context, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    Sleep(100); // the pass is now waiting for the lock
+
+    // The other work area's stream changes size meanwhile: the pass is deferred...
+    other.SetFrameSize(640, 480);
+    EXPECT_EQ(1080u, otherAccess.CanvasHeight());
+    access.Lock().Unlock();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
+    CloseHandle(thread);
+    // ...and carried out once the running pass has ended.
+    EXPECT_TRUE(WaitUntil([&] { return otherAccess.CanvasHeight() == 1440u; }))
+        << "canvas height stayed " << otherAccess.CanvasHeight();
+}
+
+TEST_F(WorkAreaTest, FailedCanvasTargetFallsBackToTheSmallerCanvas) {
+    Open(400, 300, 1700, 10);
+    auto access = Access();
+    // A canvas wider than any bitmap cannot be made.
+    access.SetCanvasBase(17000, 100);
+    m_device->Relayout(TRUE);
+    EXPECT_TRUE(WaitUntil([&] { return access.CanvasWidth() == 1280u && access.CanvasTarget() != nullptr; }))
+        << "canvas " << access.CanvasWidth() << "x" << access.CanvasHeight();
+    EXPECT_EQ(8u, access.CanvasHeight());
+    D2D1_SIZE_U size = access.CanvasTarget()->GetPixelSize();
+    EXPECT_EQ(1280u, size.width);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Reads and steers a renderer's inner state in tests.
+
+#include "drawing/DrawDevice.h"
+
+class DrawDeviceTestAccess {
+public:
+    explicit DrawDeviceTestAccess(DrawDevice& device) : d(device) {}
+
+    UINT32 CanvasWidth() const { return d.m_canvasWidth; }
+    UINT32 CanvasHeight() const { return d.m_canvasHeight; }
+    RECT DestRect() const { return d.m_destRect; }
+    float CanvasScale() const { return d.m_canvasScale; }
+    float FrameScale() const { return d.m_frameScale; }
+    float StrokeWidth() const { return d.m_strokeWidth; }
+    float FontSize() const { return d.m_fontSize; }
+    const std::wstring& FontFace() const { return d.m_fontFace; }
+    const TextFormatInfo& TextFormat() const { return d.m_textFormat; }
+    D2D1_COLOR_F LineColor() const { return d.m_lineColor; }
+    D2D1_COLOR_F FillColor() const { return d.m_fillColor; }
+    D2D1_COLOR_F PageColor() const { return d.m_pageColor; }
+    float Zoom() const { return d.m_zoom; }
+    bool OverlayVisible() const { return d.m_overlayVisible; }
+    int WhiteBalancePanelShown() const { return d.m_whiteBalancePanelShown; }
+    ID2D1HwndRenderTarget* WindowTarget() const { return d.m_pRenderTarget; }
+    ID2D1Bitmap* FrameBitmap() const { return d.m_pFrameBitmap; }
+    ID2D1BitmapRenderTarget* CanvasTarget() const { return d.m_pHwndCRT; }
+    const BYTE* FrameCopy() const { return d.m_pFrameCopy.get(); }
+    const TipInfo& Tip() const { return d.m_tip; }
+    const std::wstring& CanvasTipText() const { return d.m_canvasTipText; }
+    CCritSec& Lock() { return d.m_lock; }
+
+    void SetCanvasBase(UINT32 width, UINT32 height) {
+        d.m_canvasBaseWidth = width;
+        d.m_canvasBaseHeight = height;
+    }
+    void SetCanvasSize(UINT32 width, UINT32 height) {
+        d.m_canvasWidth = width;
+        d.m_canvasHeight = height;
+    }
+    void SetFrameSizeOnly(UINT32 width, UINT32 height) {
+        d.m_frameWidth = width;
+        d.m_frameHeight = height;
+    }
+    void ZoomTick(bool zoomIn) { d.OnZoomTick(zoomIn); }
+    void OverlayTick() { d.OnOverlayTick(); }
+    void SetOutputFlips(BOOL horizontal, BOOL vertical) {
+        d.m_outputFlipHorizontal = horizontal;
+        d.m_outputFlipVertical = vertical;
+    }
+
+private:
+    DrawDevice& d;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// A renderer drawing into a visible test window, active, with COM started.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "DrawDeviceTestAccess.h"
+#include "drawing/DrawDevice.h"
+#include "tests/support/PixelWindow.h"
+
+class WorkAreaTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        m_device.reset();
+        m_window.reset();
+        if (m_comStarted)
+            CoUninitialize();
+    }
+
+    // A window of this client size with a renderer for frames of the given size.
+    void Open(int windowWidth, int windowHeight, UINT32 frameWidth, UINT32 frameHeight) {
+        if (!m_comStarted)
+            m_comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        m_window.reset(new TestSupport::PixelWindow(windowWidth, windowHeight));
+        m_device.reset(new DrawDevice());
+        ASSERT_EQ(S_OK, m_device->CreateDevice(m_window->Handle()));
+        m_device->SetActiveState(true);
+        ASSERT_EQ(S_OK, m_device->SetFrameSize(frameWidth, frameHeight));
+        m_window->TakeCommands();
+    }
+
+    DrawDeviceTestAccess Access() { return DrawDeviceTestAccess(*m_device); }
+
+    // The renderer's events (command 144) posted so far, as (code, lParam) pairs.
+    std::vector<std::pair<WORD, LPARAM>> Events() {
+        std::vector<std::pair<WORD, LPARAM>> events;
+        for (const MSG& msg : m_window->TakeCommands()) {
+            if (LOWORD(msg.wParam) == RendererEvent::kCommand)
+                events.emplace_back(HIWORD(msg.wParam), msg.lParam);
+        }
+        return events;
+    }
+
+    bool m_comStarted = false;
+    std::unique_ptr<TestSupport::PixelWindow> m_window;
+    std::unique_ptr<DrawDevice> m_device;
+};
