@@ -12,6 +12,12 @@ PointF ToPoint(D2D1_POINT_2F p) {
     return {p.x, p.y};
 }
 
+// The rectangle of two corner points with its corners ordered, whatever the drag direction.
+D2D1_RECT_F CornerRect(D2D1_POINT_2F first, D2D1_POINT_2F last) {
+    const auto r = AnnotationGeometry::NormalizedRect(ToPoint(first), ToPoint(last));
+    return D2D1::RectF(r.left, r.top, r.right, r.bottom);
+}
+
 // Cursors of the program's resources: over a shape that moves, over a shape, over a handle.
 constexpr int kMoveCursor = 261;
 constexpr int kShapeCursor = 262;
@@ -85,8 +91,7 @@ void DrawGeometryOperation::DrawPicture(ID2D1RenderTarget* target, ID2D1Bitmap* 
     if (!bitmap || m_points.empty())
         return;
     const D2D1_POINT_2F first = m_points.front(), last = m_points.back();
-    target->DrawBitmap(bitmap, D2D1::RectF(first.x, first.y, last.x, last.y), 1.0f,
-                       D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+    target->DrawBitmap(bitmap, CornerRect(first, last), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
 }
 
 void DrawGeometryOperation::DrawTextBox(ID2D1RenderTarget* target) {
@@ -156,8 +161,7 @@ HRESULT DrawGeometryOperation::Draw(ID2D1RenderTarget* target) {
     case AnnotationKind::Cut:
         if (!m_points.empty()) {
             const D2D1_POINT_2F first = m_points.front(), last = m_points.back();
-            target->PushAxisAlignedClip(D2D1::RectF(first.x, first.y, last.x, last.y),
-                                        D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+            target->PushAxisAlignedClip(CornerRect(first, last), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
             target->Clear(D2D1::ColorF(0, 0.0f));
             target->PopAxisAlignedClip();
         }

@@ -222,7 +222,9 @@ HRESULT DrawGeometryOperation::BuildGeometry(ID2D1RenderTarget* target, bool fin
             if (m_kind == AnnotationKind::TextBox)
                 SetTextFormat(m_textFormatInfo);
             ComPointer<ID2D1RectangleGeometry> geometry;
-            hr = factory->CreateRectangleGeometry(D2D1::RectF(first.x, first.y, last.x, last.y),
+            // Ordered corners: a box drawn up or to the left is the same box.
+            const auto r = AnnotationGeometry::NormalizedRect({first.x, first.y}, {last.x, last.y});
+            hr = factory->CreateRectangleGeometry(D2D1::RectF(r.left, r.top, r.right, r.bottom),
                                                   geometry.ReleaseAndGetAddressOf());
             if (SUCCEEDED(hr))
                 m_geometry = ComPointer<ID2D1Geometry>(geometry.Get());

@@ -43,7 +43,7 @@ HRESULT DrawingLayer::Resize(ID2D1RenderTarget* windowTarget, float width, float
         if (!operation)
             continue;
         if (force && m_pTarget && m_pTarget2) {
-            operation->ReleaseResources();
+            operation->ReleaseBrushes();
             operation->LoadImages(m_pTarget, m_pTarget2);
         }
         if (m_pTarget)

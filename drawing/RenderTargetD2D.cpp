@@ -131,10 +131,14 @@ HRESULT RenderTargetD2D::BeginDraw() {
     return S_OK;
 }
 
+HRESULT RenderTargetD2D::EndDrawOnTarget() {
+    return m_target->EndDraw();
+}
+
 HRESULT RenderTargetD2D::EndDraw() {
     if (!m_target)
         return E_FAIL;
-    HRESULT hr = m_target->EndDraw();
+    HRESULT hr = EndDrawOnTarget();
     if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
         m_bitmapCache.clear();
         m_monitor = nullptr;

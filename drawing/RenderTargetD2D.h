@@ -60,6 +60,8 @@ protected:
     ID2D1Bitmap* BitmapForImage(IWICBitmapSource* source);
     HRESULT DrawLine(void* context, FLOAT x, FLOAT y, FLOAT width, FLOAT thickness, FLOAT offset, IUnknown* effect);
     HRESULT CreateBrush();
+    // Ends the frame on the Direct2D target; the one place a lost target is reported from.
+    virtual HRESULT EndDrawOnTarget();
 
     ComPointer<IDWriteFactory> m_writeFactory;
     ComPointer<ID2D1Factory> m_d2dFactory;

@@ -86,11 +86,23 @@ void TextLayoutEditing::CopyRangeProperties(IDWriteTextLayout* old, UINT32 oldPo
 }
 
 UINT32 TextLayoutEditing::SameWeightRunLength(IDWriteTextLayout* layout, UINT32 position) {
-    DWRITE_FONT_WEIGHT weight = DWRITE_FONT_WEIGHT_NORMAL;
+    // The run ends where the weight, the size or the colour changes, so every run copied
+    // keeps its own properties.
+    UINT64 end = UINT64(UINT32_MAX);
+    auto limit = [&](HRESULT hr, const DWRITE_TEXT_RANGE& range) {
+        if (SUCCEEDED(hr))
+            end = std::min(end, static_cast<UINT64>(range.startPosition) + range.length);
+    };
     DWRITE_TEXT_RANGE range{position, 0};
-    if (FAILED(layout->GetFontWeight(position, &weight, &range)))
+    DWRITE_FONT_WEIGHT weight = DWRITE_FONT_WEIGHT_NORMAL;
+    HRESULT hr = layout->GetFontWeight(position, &weight, &range);
+    if (FAILED(hr))
         return 0;
-    const UINT64 end = static_cast<UINT64>(range.startPosition) + range.length;
+    limit(hr, range);
+    FLOAT size = 0.0f;
+    limit(layout->GetFontSize(position, &size, &range), range);
+    ComPointer<IUnknown> effect;
+    limit(layout->GetDrawingEffect(position, effect.ReleaseAndGetAddressOf(), &range), range);
     return end > position ? static_cast<UINT32>(std::min<UINT64>(end - position, UINT32_MAX)) : 0;
 }
 
