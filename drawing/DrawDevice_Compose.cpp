@@ -23,7 +23,8 @@ HRESULT DrawDevice::SetOutputSize(UINT32 width, UINT32 height) {
     m_outputWidth = width;
     m_outputHeight = height;
     if (m_canvasWidth != 0 && m_canvasHeight != 0) {
-        m_outputScale = std::min(static_cast<float>(height) / m_canvasHeight, static_cast<float>(width) / m_canvasWidth);
+        m_outputScale =
+            std::min(static_cast<float>(height) / m_canvasHeight, static_cast<float>(width) / m_canvasWidth);
     } else {
         m_outputScale = 1.0f;
     }
@@ -35,9 +36,9 @@ HRESULT DrawDevice::SetOutputSize(UINT32 width, UINT32 height) {
                                          m_pOutputWicBitmap.ReleaseAndGetAddressOf());
     }
     if (SUCCEEDED(hr) && m_pOutputWicBitmap && m_pD2DFactory) {
-        const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-            D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN), 0.0f,
-            0.0f);
+        const D2D1_RENDER_TARGET_PROPERTIES properties =
+            D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_SOFTWARE,
+                                         D2D1::PixelFormat(DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN), 0.0f, 0.0f);
         hr = m_pD2DFactory->CreateWicBitmapRenderTarget(m_pOutputWicBitmap, properties,
                                                         m_pOutputWicRT.ReleaseAndGetAddressOf());
         if (SUCCEEDED(hr))
@@ -86,7 +87,8 @@ BYTE* DrawDevice::ComposeOutputFrame(int* width, int* height) {
 
     // The annotations scale from the canvas as it is now to the output.
     if (m_canvasWidth != 0 && m_canvasHeight != 0)
-        m_outputScale = std::min(static_cast<float>(outHeight) / m_canvasHeight, static_cast<float>(outWidth) / m_canvasWidth);
+        m_outputScale =
+            std::min(static_cast<float>(outHeight) / m_canvasHeight, static_cast<float>(outWidth) / m_canvasWidth);
 
     HRESULT hr = S_OK;
     ComPointer<ID2D1Bitmap> frame;

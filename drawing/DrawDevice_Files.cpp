@@ -75,8 +75,8 @@ HRESULT DrawDevice::MakeSoftwareTarget(UINT32 width, UINT32 height, float dpiX, 
         return E_FAIL;
     if (width == 0 || height == 0)
         return E_INVALIDARG;
-    HRESULT hr = m_pWICFactory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnDemand,
-                                             bitmap);
+    HRESULT hr =
+        m_pWICFactory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnDemand, bitmap);
     if (FAILED(hr))
         return hr;
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
@@ -164,8 +164,8 @@ HRESULT DrawDevice::SaveSnapshot(std::wstring folder, int mode) {
 
     ComPointer<IWICBitmap> bitmap;
     ComPointer<ID2D1RenderTarget> target;
-    HRESULT hr = MakeSoftwareTarget(width, height, 0.0f, 0.0f, bitmap.ReleaseAndGetAddressOf(),
-                                    target.ReleaseAndGetAddressOf());
+    HRESULT hr =
+        MakeSoftwareTarget(width, height, 0.0f, 0.0f, bitmap.ReleaseAndGetAddressOf(), target.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
 
@@ -188,7 +188,8 @@ HRESULT DrawDevice::SaveSnapshot(std::wstring folder, int mode) {
     ComPointer<ID2D1BitmapRenderTarget> compatible;
     if (SUCCEEDED(target->CreateCompatibleRenderTarget(compatible.ReleaseAndGetAddressOf())) && m_canvasWidth &&
         m_canvasHeight) {
-        const float scale = std::min(static_cast<float>(width) / m_canvasWidth, static_cast<float>(height) / m_canvasHeight);
+        const float scale =
+            std::min(static_cast<float>(width) / m_canvasWidth, static_cast<float>(height) / m_canvasHeight);
         RenderLayer(compatible, layer.ReleaseAndGetAddressOf(), scale);
     }
 
@@ -367,9 +368,9 @@ HRESULT DrawDevice::ExportPicture(std::wstring path) {
         target->BeginDraw();
         target->Clear(D2D1::ColorF(0, 0.0f));
         if (layer) {
-            target->DrawBitmap(layer, D2D1::RectF(0.0f, 0.0f, static_cast<float>(m_canvasWidth),
-                                                  static_cast<float>(m_canvasHeight)),
-                               1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            target->DrawBitmap(
+                layer, D2D1::RectF(0.0f, 0.0f, static_cast<float>(m_canvasWidth), static_cast<float>(m_canvasHeight)),
+                1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
         }
         hr = target->EndDraw();
     }
@@ -382,8 +383,7 @@ HRESULT DrawDevice::WriteSelectionPicture(std::wstring path) {
     CritSecGuard guard(m_lock);
     const bool selectionDiffers = m_selectionStart.x != m_selectionEnd.x || m_selectionStart.y != m_selectionEnd.y;
     // Without a selected area there is nothing to write, and no file is made.
-    if (m_operationKind != AnnotationKind::Selection || !selectionDiffers || !m_pSelectionBitmap2 ||
-        m_points.empty())
+    if (m_operationKind != AnnotationKind::Selection || !selectionDiffers || !m_pSelectionBitmap2 || m_points.empty())
         return E_FAIL;
     float dpiX = 96.0f, dpiY = 96.0f;
     if (m_pRenderTarget)

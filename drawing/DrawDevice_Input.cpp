@@ -41,9 +41,13 @@ void ShowIconCursor(int id) {
         SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))); // IDC_ARROW
 }
 
-bool Differ(D2D1_POINT_2F a, D2D1_POINT_2F b) { return a.x != b.x || a.y != b.y; }
+bool Differ(D2D1_POINT_2F a, D2D1_POINT_2F b) {
+    return a.x != b.x || a.y != b.y;
+}
 
-bool IsPencilOrEraser(int kind) { return kind == AnnotationKind::Pencil || kind == AnnotationKind::Eraser; }
+bool IsPencilOrEraser(int kind) {
+    return kind == AnnotationKind::Pencil || kind == AnnotationKind::Eraser;
+}
 
 // The top-left and bottom-right of two corners, whatever the drag direction.
 void Normalize(D2D1_POINT_2F* p0, D2D1_POINT_2F* p1) {
@@ -475,7 +479,8 @@ HRESULT DrawDevice::SetTool(int kind) {
         }
         Redraw();
     }
-    if (kind != AnnotationKind::Cut && kind != AnnotationKind::SelectionPicture && kind != AnnotationKind::FilePicture) {
+    if (kind != AnnotationKind::Cut && kind != AnnotationKind::SelectionPicture &&
+        kind != AnnotationKind::FilePicture) {
         m_cursorTool = kind;
         m_currentOperation = nullptr;
         PostEvent(RendererEvent::CutAvailable, 0);
@@ -636,9 +641,9 @@ HRESULT DrawDevice::RenderCurrentAnnotation(ID2D1Bitmap** out, float x1, float y
     ComPointer<ID2D1Bitmap> drawn;
     hr = m_pWicCRT->GetBitmap(drawn.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr)) {
-        const D2D1_RECT_U rect = D2D1::RectU(static_cast<UINT32>(std::min(x1, x2)), static_cast<UINT32>(std::min(y1, y2)),
-                                             static_cast<UINT32>(std::min(x1, x2)) + width,
-                                             static_cast<UINT32>(std::min(y1, y2)) + height);
+        const D2D1_RECT_U rect =
+            D2D1::RectU(static_cast<UINT32>(std::min(x1, x2)), static_cast<UINT32>(std::min(y1, y2)),
+                        static_cast<UINT32>(std::min(x1, x2)) + width, static_cast<UINT32>(std::min(y1, y2)) + height);
         D2D1_POINT_2U origin = D2D1::Point2U(0, 0);
         hr = bitmap->CopyFromBitmap(&origin, drawn, &rect);
     }

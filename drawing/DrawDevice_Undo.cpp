@@ -19,7 +19,8 @@ HRESULT DrawDevice::Undo() {
     if (FAILED(hr))
         return hr;
     ComPointer<IDrawGeometryOperation> annotation;
-    last->QueryInterface(__uuidof(IDrawGeometryOperation), reinterpret_cast<void**>(annotation.ReleaseAndGetAddressOf()));
+    last->QueryInterface(__uuidof(IDrawGeometryOperation),
+                         reinterpret_cast<void**>(annotation.ReleaseAndGetAddressOf()));
     if (annotation)
         m_redoList.push_back(annotation);
     if (!m_redoList.empty())

@@ -46,8 +46,8 @@ bool DrawDevice::WhiteBalanceTakesInput() const {
 float DrawDevice::ThumbXForValue(long value, bool truncate) const {
     if (m_wb.maximum <= m_wb.minimum)
         return m_wb.slider.left;
-    const float offset = static_cast<float>(value - m_wb.minimum) * m_wb.sliderWidth /
-                         static_cast<float>(m_wb.maximum - m_wb.minimum);
+    const float offset =
+        static_cast<float>(value - m_wb.minimum) * m_wb.sliderWidth / static_cast<float>(m_wb.maximum - m_wb.minimum);
     return m_wb.slider.left + (truncate ? std::trunc(offset) : offset);
 }
 
@@ -95,8 +95,9 @@ void DrawDevice::LayoutWhiteBalancePanel() {
         amp = nullptr;
     m_wb.amp = amp;
     m_wb.available = 0;
-    if (m_wb.amp && SUCCEEDED(m_wb.amp->GetRange(kWhiteBalance, &m_wb.minimum, &m_wb.maximum, &m_wb.step,
-                                                 &m_wb.defaultValue, &m_wb.capsFlags)) &&
+    if (m_wb.amp &&
+        SUCCEEDED(m_wb.amp->GetRange(kWhiteBalance, &m_wb.minimum, &m_wb.maximum, &m_wb.step, &m_wb.defaultValue,
+                                     &m_wb.capsFlags)) &&
         SUCCEEDED(m_wb.amp->Get(kWhiteBalance, &m_wb.value, &m_wb.valueFlags)) && m_wb.maximum > m_wb.minimum) {
         m_wb.value = Limit(m_wb.value, m_wb.minimum, m_wb.maximum);
         m_wb.available = 1;
