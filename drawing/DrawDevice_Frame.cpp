@@ -18,7 +18,9 @@ HRESULT CreateBitmapFromMemory(ID2D1RenderTarget* target, D2D1_SIZE_U size, cons
     return target->CreateBitmap(size, bits, pitch, properties, out);
 }
 
-HRESULT EndDrawing(ID2D1RenderTarget* target) { return target->EndDraw(); }
+HRESULT EndDrawing(ID2D1RenderTarget* target) {
+    return target->EndDraw();
+}
 
 DrawDevice::Seams& CurrentSeams() {
     static DrawDevice::Seams seams = DrawDevice::DefaultSeams();
@@ -38,7 +40,9 @@ D2D1_MATRIX_3X2_F FrameTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F ce
 
 } // namespace
 
-DrawDevice::Seams DrawDevice::DefaultSeams() { return Seams{CreateBitmapFromMemory, EndDrawing}; }
+DrawDevice::Seams DrawDevice::DefaultSeams() {
+    return Seams{CreateBitmapFromMemory, EndDrawing};
+}
 
 DrawDevice::Seams DrawDevice::ReplaceSeams(const Seams& seams) {
     Seams previous = CurrentSeams();
@@ -85,9 +89,9 @@ HRESULT DrawDevice::MakeFrameBitmap(const BYTE* bits, UINT32 width, UINT32 heigh
     m_pRenderTarget->GetDpi(&dpiX, &dpiY);
     const D2D1_BITMAP_PROPERTIES properties = D2D1::BitmapProperties(
         D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpiX, dpiY);
-    HRESULT hr = CurrentSeams().createFrameBitmap(m_pRenderTarget, D2D1::SizeU(width, height), bits,
-                                                  static_cast<UINT32>(stride), properties,
-                                                  m_pFrameBitmap.ReleaseAndGetAddressOf());
+    HRESULT hr =
+        CurrentSeams().createFrameBitmap(m_pRenderTarget, D2D1::SizeU(width, height), bits, static_cast<UINT32>(stride),
+                                         properties, m_pFrameBitmap.ReleaseAndGetAddressOf());
     if (hr != E_OUTOFMEMORY)
         return hr;
 
@@ -101,10 +105,10 @@ HRESULT DrawDevice::MakeFrameBitmap(const BYTE* bits, UINT32 width, UINT32 heigh
         if (!m_pScaledFrame)
             return E_OUTOFMEMORY;
     }
-    ResizeStatus status = ResizeLinear8u4(m_pFrameCopy.get(), static_cast<int>(m_frameCopyWidth),
-                                          static_cast<int>(m_frameCopyHeight), static_cast<int>(m_frameCopyWidth * 4),
-                                          m_pScaledFrame.get(), static_cast<int>(m_canvasWidth),
-                                          static_cast<int>(m_canvasHeight), static_cast<int>(m_canvasWidth * 4));
+    ResizeStatus status =
+        ResizeLinear8u4(m_pFrameCopy.get(), static_cast<int>(m_frameCopyWidth), static_cast<int>(m_frameCopyHeight),
+                        static_cast<int>(m_frameCopyWidth * 4), m_pScaledFrame.get(), static_cast<int>(m_canvasWidth),
+                        static_cast<int>(m_canvasHeight), static_cast<int>(m_canvasWidth * 4));
     if (status != ResizeStatus::Ok)
         return status == ResizeStatus::OutOfMemory ? E_OUTOFMEMORY : E_INVALIDARG;
     return CurrentSeams().createFrameBitmap(m_pRenderTarget, D2D1::SizeU(m_canvasWidth, m_canvasHeight),
@@ -174,8 +178,8 @@ HRESULT DrawDevice::DrawFrame(const BYTE* bits, LONG stride, int, int) {
 }
 
 // The page and the frame clipped to the canvas rectangle, under the frame transform.
-void DrawDevice::DrawPageAndFrame(ID2D1Bitmap* frame, BOOL flipH, BOOL flipV, BOOL outFlipH, BOOL outFlipV,
-                                  float zoom, float rotation, bool storeTransform) {
+void DrawDevice::DrawPageAndFrame(ID2D1Bitmap* frame, BOOL flipH, BOOL flipV, BOOL outFlipH, BOOL outFlipV, float zoom,
+                                  float rotation, bool storeTransform) {
     const D2D1_RECT_F canvas = CanvasRectangle();
     if (m_pPageBrush)
         m_pRenderTarget->FillRectangle(canvas, m_pPageBrush);
@@ -249,8 +253,9 @@ void DrawDevice::DrawDecorations() {
         const float left = static_cast<float>(m_destRect.left), top = static_cast<float>(m_destRect.top);
         const D2D1_POINT_2F p0 = m_boundingPoints[0], p4 = m_boundingPoints[4];
         if (m_pWhiteBrush) {
-            m_pRenderTarget->DrawRectangle(D2D1::RectF(p0.x / s + left, p0.y / s + top, p4.x / s + left, p4.y / s + top),
-                                           m_pWhiteBrush, 2.0f, m_pDashStrokeStyle);
+            m_pRenderTarget->DrawRectangle(
+                D2D1::RectF(p0.x / s + left, p0.y / s + top, p4.x / s + left, p4.y / s + top), m_pWhiteBrush, 2.0f,
+                m_pDashStrokeStyle);
         }
         for (const D2D1_POINT_2F& point : m_boundingPoints)
             DrawHandle(m_pRenderTarget, point.x, point.y);
@@ -262,7 +267,8 @@ void DrawDevice::DrawDecorations() {
         if (m_pOverlayBrush)
             m_pRenderTarget->FillRectangle(button, m_pOverlayBrush);
         if (m_pToolbarImage)
-            m_pRenderTarget->DrawBitmap(m_pToolbarImage, button, m_overlayOpacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            m_pRenderTarget->DrawBitmap(m_pToolbarImage, button, m_overlayOpacity,
+                                        D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     }
 }
 

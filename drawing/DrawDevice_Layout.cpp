@@ -138,7 +138,9 @@ RECT LetterBoxRect(const RECT& source, const RECT& destination) {
     return result;
 }
 
-void DrawDevice::CancelDeferredLayout() { LayoutScheduler::Forget(this); }
+void DrawDevice::CancelDeferredLayout() {
+    LayoutScheduler::Forget(this);
+}
 
 // Called with m_lock held.
 void DrawDevice::ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth, UINT32* clientHeight) {
@@ -217,13 +219,12 @@ void DrawDevice::RelayoutPass(BOOL force) {
         m_bitmapFrameHeight = m_frameHeight;
 
         if (canvasChanged && m_pWICFactory) {
-            HRESULT step =
-                m_pWICFactory->CreateBitmap(m_canvasWidth, m_canvasHeight, GUID_WICPixelFormat32bppPBGRA,
-                                            WICBitmapCacheOnDemand, m_pWicBitmap.ReleaseAndGetAddressOf());
+            HRESULT step = m_pWICFactory->CreateBitmap(m_canvasWidth, m_canvasHeight, GUID_WICPixelFormat32bppPBGRA,
+                                                       WICBitmapCacheOnDemand, m_pWicBitmap.ReleaseAndGetAddressOf());
             if (SUCCEEDED(step) && m_pD2DFactory) {
                 const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-                    D2D1_RENDER_TARGET_TYPE_SOFTWARE,
-                    D2D1::PixelFormat(DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN), 0.0f, 0.0f);
+                    D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN),
+                    0.0f, 0.0f);
                 step = m_pD2DFactory->CreateWicBitmapRenderTarget(m_pWicBitmap, properties,
                                                                   m_pWicDRT.ReleaseAndGetAddressOf());
             }

@@ -4,6 +4,7 @@
 // area to another.
 
 #include <cmath>
+#include <cwchar>
 
 #include "drawing/AnnotationKind.h"
 #include "drawing/DrawDevice.h"
@@ -123,9 +124,18 @@ HRESULT DrawDevice::SetStrokeWidth(float width) {
 }
 
 HRESULT DrawDevice::SetTextFormat(TextFormatInfo info) {
+    // A name that fills the whole field keeps its terminator.
+    info.fontFamilyName[ARRAYSIZE(info.fontFamilyName) - 1] = L'\0';
+    info.localeName[ARRAYSIZE(info.localeName) - 1] = L'\0';
     {
         CritSecGuard guard(m_lock);
         m_textFormat = info;
+        m_fontFace = info.fontFamilyName;
+        m_fontSize = info.fontSize;
+        // Stored as the "<face>,<size>" the next work area reads back.
+        wchar_t size[32];
+        swprintf(size, 32, L",%g", static_cast<double>(info.fontSize));
+        WriteSettingString(L"TextFont", m_fontFace + size);
         ApplyEditorFormat();
         if (m_currentOperation)
             m_currentOperation->SetTextFormat(info);

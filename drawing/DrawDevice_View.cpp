@@ -20,10 +20,14 @@ constexpr UINT kOverlayPeriod = 50; // ms between overlay timer ticks
 constexpr int kOverlayHideTicks = 75;
 constexpr float kZoomStep = 0.05f;
 
-std::wstring OnOffText(BOOL on) { return GetLocalizedString(on ? L"On" : L"Off"); }
+std::wstring OnOffText(BOOL on) {
+    return GetLocalizedString(on ? L"On" : L"Off");
+}
 
 // One zoom step, kept on the 0.05 grid so that the limits are met exactly.
-float StepZoom(float zoom, float step) { return std::round((zoom + step) / kZoomStep) * kZoomStep; }
+float StepZoom(float zoom, float step) {
+    return std::round((zoom + step) / kZoomStep) * kZoomStep;
+}
 
 } // namespace
 
