@@ -184,6 +184,9 @@ HRESULT DrawDevice::ReleaseDeviceResources() {
 }
 
 void DrawDevice::PostEvent(WORD code, LPARAM lParam) {
+    // Without a window the message would land in the calling thread's own queue.
+    if (!m_hwnd)
+        return;
     PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(RendererEvent::kCommand, code), lParam);
 }
 

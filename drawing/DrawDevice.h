@@ -120,8 +120,9 @@ public:
 
     // Direct2D calls that tests must be able to steer (a bitmap too large, a lost device).
     struct Seams {
-        HRESULT (*createFrameBitmap)(ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* bits, UINT32 pitch,
-                                     const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** out);
+        HRESULT (*createFrameBitmap)
+        (ID2D1RenderTarget* target, D2D1_SIZE_U size, const void* bits, UINT32 pitch,
+         const D2D1_BITMAP_PROPERTIES& properties, ID2D1Bitmap** out);
         HRESULT (*endDraw)(ID2D1RenderTarget* target);
     };
     static Seams DefaultSeams();
@@ -229,22 +230,22 @@ private:
     bool OverOverlayButton(float x, float y) const;
     void SetOverlayAlpha(float alpha);
 
-    UINT32 m_canvasWidth = 1920, m_canvasHeight = 1080;       // guarded by m_lock
-    UINT32 m_frameWidth = 1920, m_frameHeight = 1080;         // guarded by m_lock
-    UINT32 m_outputWidth = 0, m_outputHeight = 0;             // guarded by m_lock
-    int m_frozen = 0;                                         // written by the UI thread
+    UINT32 m_canvasWidth = 1920, m_canvasHeight = 1080; // guarded by m_lock
+    UINT32 m_frameWidth = 1920, m_frameHeight = 1080;   // guarded by m_lock
+    UINT32 m_outputWidth = 0, m_outputHeight = 0;       // guarded by m_lock
+    int m_frozen = 0;                                   // written by the UI thread
     HWND m_hwnd = nullptr;
-    UINT32 m_bitmapFrameWidth = 0, m_bitmapFrameHeight = 0;   // guarded by m_lock
-    UINT32 m_lastCanvasWidth = 0, m_lastCanvasHeight = 0;     // guarded by m_lock
+    UINT32 m_bitmapFrameWidth = 0, m_bitmapFrameHeight = 0;     // guarded by m_lock
+    UINT32 m_lastCanvasWidth = 0, m_lastCanvasHeight = 0;       // guarded by m_lock
     UINT32 m_canvasBaseWidth = 1920, m_canvasBaseHeight = 1080; // guarded by m_lock
-    RECT m_destRect = {};                                     // letterbox in DIPs
-    std::unique_ptr<BYTE[]> m_pOutputPixels;                  // guarded by m_lock
+    RECT m_destRect = {};                                       // letterbox in DIPs
+    std::unique_ptr<BYTE[]> m_pOutputPixels;                    // guarded by m_lock
     UINT32 m_outputPixelsBytes = 0;
-    std::unique_ptr<BYTE[]> m_pScaledFrame;                   // guarded by m_lock
+    std::unique_ptr<BYTE[]> m_pScaledFrame; // guarded by m_lock
     UINT32 m_scaledFrameBytes = 0;
-    std::unique_ptr<BYTE[]> m_pFrameCopy;                     // guarded by m_lock
+    std::unique_ptr<BYTE[]> m_pFrameCopy; // guarded by m_lock
     UINT32 m_frameCopyBytes = 0;
-    UINT32 m_frameCopyWidth = 0, m_frameCopyHeight = 0;       // guarded by m_lock
+    UINT32 m_frameCopyWidth = 0, m_frameCopyHeight = 0; // guarded by m_lock
     BOOL m_mouseDown = FALSE;
     BOOL m_stylusDown = FALSE;
     BOOL m_cameraOpen = FALSE;
@@ -280,8 +281,8 @@ private:
     int m_barsShown = 1;
     int m_fullScreen = 0;
     int m_overlayHover = 0;
-    float m_canvasScale = 1.0f;   // canvas pixels per window DIP
-    float m_pointerScale = 1.0f;  // the same ratio, for pointer positions
+    float m_canvasScale = 1.0f;  // canvas pixels per window DIP
+    float m_pointerScale = 1.0f; // the same ratio, for pointer positions
     float m_rescaleX = 1.0f, m_rescaleY = 1.0f;
     float m_frameScale = 1.0f;
     float m_outputScale = 1.0f;

@@ -60,7 +60,7 @@ D2D1_RECT_F DrawDevice::CanvasRectangle() const {
 
 // A window whose target was dropped (a failed recovery) gets a new one before drawing.
 HRESULT DrawDevice::EnsureWindowTarget() {
-    if (m_pRenderTarget || !m_hwnd)
+    if (m_pRenderTarget || !m_hwnd || !IsWindow(m_hwnd))
         return S_OK;
     HRESULT hr = CreateDevice(m_hwnd);
     if (m_pRenderTarget)

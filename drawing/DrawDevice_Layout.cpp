@@ -49,9 +49,10 @@ struct LayoutScheduler {
         DrawDevice* current = nullptr;    // the renderer the worker is laying out
     };
 
+    // Never destroyed: the deferred worker may still run while the process exits.
     static State& Get() {
-        static State state;
-        return state;
+        static State* state = new State;
+        return *state;
     }
 
     // True when the caller may run its pass now; otherwise its request is kept for later.

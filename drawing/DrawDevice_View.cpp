@@ -46,9 +46,10 @@ struct ViewTimers {
         std::vector<Entry> entries; // guarded by lock
     };
 
+    // Never destroyed: timer callbacks may still arrive while the process exits.
     static State& Get() {
-        static State state;
-        return state;
+        static State* state = new State;
+        return *state;
     }
 
     static UINT_PTR Start(DrawDevice* device, Kind kind, UINT period) {
@@ -250,7 +251,7 @@ bool DrawDevice::TrackOverlayPointer(float x, float y, bool buttonDown) {
         m_canvasTipText = GetLocalizedString(L"UeF-S7-l41.ibShadowedToolTip");
         PostEvent(RendererEvent::CanvasTip, reinterpret_cast<LPARAM>(&m_canvasTipText));
         SetOverlayAlpha(0.4f);
-        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))); // IDC_ARROW
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     } else if (!inside && m_overlayHover) {
         m_overlayHover = 0;
         m_canvasTipText.clear();

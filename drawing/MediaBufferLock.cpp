@@ -7,7 +7,9 @@ MediaBufferLock::MediaBufferLock(IMFMediaBuffer* buffer) : m_buffer(buffer) {
         m_buffer->QueryInterface(__uuidof(IMF2DBuffer), reinterpret_cast<void**>(m_2dBuffer.ReleaseAndGetAddressOf()));
 }
 
-MediaBufferLock::~MediaBufferLock() { Unlock(); }
+MediaBufferLock::~MediaBufferLock() {
+    Unlock();
+}
 
 HRESULT MediaBufferLock::Lock(LONG defaultStride, DWORD height, BYTE** scan0, LONG* stride) {
     if (!scan0 || !stride)

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "foundation/CritSec.h"
 #include "foundation/UniqueHandle.h"
 
 namespace {
@@ -56,8 +57,12 @@ void WriteLog(const char* format, ...) {
     std::wstring path = LogFilePath();
     if (path.empty())
         return;
-    // Append-only access: the system places every write at the current end of the file, also
-    // when several threads or processes append at once.
+    // Append-only access places every write at the end of the file. Not every system does that
+    // atomically for writers that race, so the threads of this process take turns for the short
+    // open-write-close; formatting stays outside the lock.
+    // Never destroyed, so lines written while the process shuts down still find it.
+    static CCritSec* const fileLock = new CCritSec;
+    CritSecGuard guard(fileLock);
     UniqueFileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)

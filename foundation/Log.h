@@ -10,7 +10,7 @@
 
 // Appends "[<local time>] <message>" and CR LF to the log. The message is formatted with the
 // printf rules and cut to 255 characters. Silent on every failure; safe from any thread: each
-// line is appended whole by one open-append-close.
+// line is appended whole by one open-append-close, one thread at a time.
 void WriteLog(const char* format, ...);
 
 // The base name of a source path (no folder, no extension), held by value so that the macro

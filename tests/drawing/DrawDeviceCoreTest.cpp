@@ -78,12 +78,11 @@ TEST_F(DrawingSettingsTest, TextFontIsCutAtTheLastComma) {
         const wchar_t* face;
         float size;
     } cases[] = {
-        {L"Segoe UI,36", L"Segoe UI", 36.0f},
-        {L"Font, With Comma,20.5", L"Font, With Comma", 20.5f},
-        {L"Arial", L"Arial", 48.0f},      // no size: the default size stays (0 would draw nothing)
-        {L"Arial,", L"Arial", 48.0f},     // an empty size likewise
-        {L"Arial,abc", L"Arial", 48.0f},  // not a number
-        {L",24", L"Calibri", 24.0f},      // no face: the default face stays
+        {L"Segoe UI,36", L"Segoe UI", 36.0f}, {L"Font, With Comma,20.5", L"Font, With Comma", 20.5f},
+        {L"Arial", L"Arial", 48.0f},     // no size: the default size stays (0 would draw nothing)
+        {L"Arial,", L"Arial", 48.0f},    // an empty size likewise
+        {L"Arial,abc", L"Arial", 48.0f}, // not a number
+        {L",24", L"Calibri", 24.0f},     // no face: the default face stays
     };
     for (const Case& c : cases) {
         WriteSettingString(L"TextFont", c.stored);
@@ -144,9 +143,9 @@ TEST(MediaBufferLock, PlainBufferYieldsTheFirstScanLine) {
         DWORD height;
         ptrdiff_t offset;
     } cases[] = {
-        {16, 4, 0},       // top-down: the data itself
-        {-16, 4, 48},     // bottom-up: the last row in memory comes first
-        {-16, 1, 0},      // one row
+        {16, 4, 0},   // top-down: the data itself
+        {-16, 4, 48}, // bottom-up: the last row in memory comes first
+        {-16, 1, 0},  // one row
     };
     for (const Case& c : cases) {
         MediaBufferLock lock(buffer);
@@ -174,4 +173,17 @@ TEST(MediaBufferLock, TwoDimensionalBufferReportsItsOwnPitch) {
     EXPECT_GE(stride, 32);
     lock.Unlock();
     lock.Unlock(); // harmless when not locked
+}
+
+TEST(DrawDeviceCore, CreateDeviceReportsTheFirstFailure) {
+    HWND gone = nullptr;
+    {
+        TestSupport::PixelWindow window(100, 100);
+        gone = window.Handle();
+    }
+    ASSERT_FALSE(IsWindow(gone));
+    DrawDevice device;
+    // The window target cannot be made; the later steps that still succeed do not hide that.
+    EXPECT_TRUE(FAILED(device.CreateDevice(gone)));
+    EXPECT_EQ(nullptr, DrawDeviceTestAccess(device).WindowTarget());
 }

@@ -70,9 +70,10 @@ protected:
         return m_device->DrawFrame(pixels.data(), static_cast<LONG>(width * 4), 0, 0);
     }
 
-    void ExpectShown(const std::vector<PixelProbe>& probes) {
+    void ExpectShown(const std::vector<PixelProbe>& probes, int tolerance = 24, int line = __builtin_LINE()) {
         std::string report;
-        EXPECT_TRUE(m_window->WaitForColors(probes, &report)) << report;
+        EXPECT_TRUE(m_window->WaitForColors(probes, &report, 2000, tolerance)) << "expected at line " << line << "\n"
+                                                                               << report;
     }
 };
 
@@ -138,7 +139,7 @@ TEST_F(FrameTest, RepaintKeepsTheValuesTheFrameWasDrawnWith) {
     ASSERT_EQ(S_OK, m_device->Redraw());
     ExpectShown(Quadrants(kRed, kGreen, kBlue, kWhite));
     ASSERT_EQ(S_OK, Draw(frame, kWidth));
-    ExpectShown(Quadrants(kBlue, kWhite, kGreen, kRed));
+    ExpectShown(Quadrants(kBlue, kWhite, kRed, kGreen)); // mirrored, then turned half way
 }
 
 TEST_F(FrameTest, FreezeKeepsThePictureWhileFramesArrive) {
@@ -268,4 +269,41 @@ TEST_F(FrameTest, LostDeviceIsLoggedRecreatedAndTheNextFrameDraws) {
     std::string log = TestSupport::ReadFileBytes(folder + L"MorvaneSoftLog.txt");
     EXPECT_NE(std::string::npos, log.find("EndDraw Result = 8899000c")) << log;
     TestSupport::RemoveTree(folder);
+}
+
+TEST_F(FrameTest, OverlayButtonHighlightFollowsThePointer) {
+    OpenQuarterVga();
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlack), kWidth));
+    m_device->ShowOverlay();
+    // Over the button (290..340 × 60..110): DodgerBlue at 0.4 over the black picture.
+    ASSERT_TRUE(m_device->TrackOverlayPointer(300, 80, false));
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown({{315, 85, 0x0C3A66}, {280, 85, kBlack}}, 24);
+    // Pressed: 0.8.
+    ASSERT_TRUE(m_device->PressOverlay(300, 80));
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown({{315, 85, 0x1873CC}});
+    // Released and left: no highlight.
+    ASSERT_TRUE(m_device->ReleaseOverlay(300, 80));
+    ASSERT_FALSE(m_device->TrackOverlayPointer(200, 200, false));
+    ExpectShown({{315, 85, kBlack}});
+
+    // The highlight brush belongs to the window target: a new target gets a new one.
+    m_device->ReleaseDeviceResources();
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlack), kWidth));
+    ASSERT_TRUE(m_device->TrackOverlayPointer(300, 80, false));
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown({{315, 85, 0x0C3A66}});
+}
+
+TEST_F(FrameTest, EraserCursorIsDrawnAtThePointer) {
+    OpenQuarterVga();
+    // Canvas scale 4.8: the canvas point (960, 720) is the window's centre, and a stroke
+    // width of 48 canvas pixels gives a square 10 DIPs each way.
+    Access().SetPointer(3 /* eraser */, true, 960.0f, 720.0f, 48.0f);
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlue), kWidth));
+    ExpectShown({{200, 150, kWhite}, {193, 143, kWhite}, {215, 150, kBlue}, {200, 165, kBlue}});
+    Access().SetPointer(3, false, 960.0f, 720.0f, 48.0f); // the pointer left the window
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown({{200, 150, kBlue}});
 }

@@ -58,12 +58,12 @@ TEST_F(WorkAreaTest, CanvasAndLetterboxFollowFrameAndWindow) {
         RECT dest;
         float canvasScale;
     } cases[] = {
-        {640, 360, 640, 480, 1920, 1440, {80, 0, 560, 360}, 4.0f},      // 4:3 in 16:9
-        {400, 300, 1280, 720, 1920, 1080, {0, 37, 400, 262}, 4.8f},     // 16:9 in 4:3
-        {400, 300, 1920, 1080, 1920, 1080, {0, 37, 400, 262}, 4.8f},    // the canvas of a full HD frame
-        {300, 200, 1, 1, 1920, 1920, {50, 0, 250, 200}, 9.6f},          // 1 × 1
+        {640, 360, 640, 480, 1920, 1440, {80, 0, 560, 360}, 4.0f},         // 4:3 in 16:9
+        {400, 300, 1280, 720, 1920, 1080, {0, 37, 400, 262}, 4.8f},        // 16:9 in 4:3
+        {400, 300, 1920, 1080, 1920, 1080, {0, 37, 400, 262}, 4.8f},       // the canvas of a full HD frame
+        {300, 200, 1, 1, 1920, 1920, {50, 0, 250, 200}, 9.6f},             // 1 × 1
         {333, 237, 641, 479, 1920, 1435, {8, 0, 325, 237}, 1435.0f / 237}, // odd sizes
-        {400, 300, 0, 0, 1920, 1080, {0, 0, 400, 300}, 4.8f},           // no frame size: base height
+        {400, 300, 0, 0, 1920, 1080, {0, 0, 400, 300}, 4.8f},              // no frame size: base height
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frameWidth << "x" << c.frameHeight << " in " << c.windowWidth << "x"
@@ -105,7 +105,7 @@ TEST(DrawDeviceLayout, ShrinkCanvasStepsDownOneSize) {
     } cases[] = {
         {1920, 1080, 1280, 720}, {1280, 720, 1080, 607}, {1080, 607, 960, 539},
         {960, 540, 720, 405},    {720, 405, 640, 360},   {2560, 1440, 1280, 720}, // above 1920: halved
-        {640, 360, 320, 180},                                                       // 640 and below: halved
+        {640, 360, 320, 180},                                                     // 640 and below: halved
     };
     for (const Case& c : cases) {
         DrawDevice device;

@@ -42,6 +42,13 @@ public:
         d.m_frameWidth = width;
         d.m_frameHeight = height;
     }
+    // The pointer input's state as the decorations read it (positions in canvas pixels).
+    void SetPointer(int tool, bool inside, float x, float y, float strokeWidth) {
+        d.m_tool = tool;
+        d.m_pointerInside = inside ? TRUE : FALSE;
+        d.m_pointerPosition = D2D1::Point2F(x, y);
+        d.m_strokeWidth = strokeWidth;
+    }
     void ZoomTick(bool zoomIn) { d.OnZoomTick(zoomIn); }
     void OverlayTick() { d.OnOverlayTick(); }
     void SetOutputFlips(BOOL horizontal, BOOL vertical) {

@@ -18,6 +18,9 @@ protected:
                                    L"On", L"Off", L"UeF-S7-l41.ibShadowedToolTip"})
             texts.SetString(key, std::wstring(L"<") + key + L">");
         Open(400, 300, 64, 48);
+        // A small canvas keeps the many repaints of these tests quick; they check no pixels.
+        Access().SetCanvasBase(160, 120);
+        m_device->Relayout(TRUE);
     }
 
     // The single tip event posted since the last call, checked to carry the renderer's record.
@@ -87,6 +90,7 @@ TEST_F(ViewTest, SetZoomAcceptsOneToFour) {
 
 TEST_F(ViewTest, HeldZoomStepsBetweenOneAndEight) {
     auto access = Access();
+    m_device->SetActiveState(false); // no repaints: only the values and tips matter here
     for (int tick = 1; tick <= 140; ++tick)
         access.ZoomTick(true);
     EXPECT_EQ(8.0f, access.Zoom());
@@ -115,7 +119,7 @@ TEST_F(ViewTest, ZoomTimerRunsWhileHeldAndDrivesOnlyItsOwnWorkArea) {
     DrawDeviceTestAccess otherAccess(other);
 
     m_device->ZoomIn(TRUE);
-    other.ZoomIn(TRUE); // the other work area starts its own timer...
+    other.ZoomIn(TRUE);  // the other work area starts its own timer...
     other.ZoomIn(FALSE); // ...and stops it again
     m_window->Pump(300);
     const float zoomed = Access().Zoom();

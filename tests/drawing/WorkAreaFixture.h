@@ -27,7 +27,26 @@ protected:
         ASSERT_EQ(S_OK, m_device->CreateDevice(m_window->Handle()));
         m_device->SetActiveState(true);
         ASSERT_EQ(S_OK, m_device->SetFrameSize(frameWidth, frameHeight));
+        WaitUntilPresenting();
         m_window->TakeCommands();
+    }
+
+    // A new window may be exposed (and cleared) after the first pictures were presented into
+    // it: repaint in a marker background colour until the window shows it, so that what the
+    // test draws afterwards is what the test reads back.
+    void WaitUntilPresenting() {
+        // Background and page both, so the corner shows the marker with or without bars.
+        m_device->SetBackgroundColor(D2D1::ColorF(0x123456));
+        m_device->SetPageColor(D2D1::ColorF(0x123456));
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 3000) {
+            m_device->Redraw();
+            std::string report;
+            if (m_window->WaitForColors({{0, 0, 0x123456}}, &report, 100, 2))
+                break;
+        }
+        m_device->SetBackgroundColor(D2D1::ColorF(0x000000));
+        m_device->SetPageColor(D2D1::ColorF(0x000000));
     }
 
     DrawDeviceTestAccess Access() { return DrawDeviceTestAccess(*m_device); }

@@ -146,7 +146,10 @@ TEST_F(LocalizationTest, BundleNameFallsBackThroughTheOtherFolders) {
 
 TEST_F(LocalizationTest, LanguageSelection) {
     LANGID system = GetSystemDefaultLangID();
+    // Ids that are not the system default, whatever it is.
     LANGID other = system == 0x040C ? 0x0407 : 0x040C;
+    LANGID gone = system == 0x0411 ? 0x0412 : 0x0411;
+    LANGID absent = system == 0x0419 ? 0x041D : 0x0419;
     WriteLanguages("\"w5b-Rt-zuZ.title\" = \"English\";\n\"aaa-Bb-ccc.title\" = \"Other\";\n"
                    "\"sys-Te-mmm.title\" = \"System\";\n\"gon-Ee-xxx.title\" = \"Gone\";\n\"nid-Ee-xxx.title\" = "
                    "\"No id\";\n",
@@ -154,7 +157,7 @@ TEST_F(LocalizationTest, LanguageSelection) {
                    "[aaa-Bb-ccc]\nLandID=" +
                        std::to_string(other) +
                        "\nLandFolder=other.lproj\n[sys-Te-mmm]\nLandID=" + std::to_string(system) +
-                       "\nLandFolder=system.lproj\n[gon-Ee-xxx]\nLandID=" + std::to_string(0x0411) +
+                       "\nLandFolder=system.lproj\n[gon-Ee-xxx]\nLandID=" + std::to_string(gone) +
                        "\nLandFolder=gone.lproj\n[nid-Ee-xxx]\nLandFolder=other.lproj\n");
     Write(L"other.lproj\\Localizable.strings", "\"Freeze\" = \"Other freeze\";");
     Write(L"system.lproj\\Localizable.strings", "\"Freeze\" = \"System freeze\";");
@@ -179,8 +182,8 @@ TEST_F(LocalizationTest, LanguageSelection) {
     } cases[] = {
         {other, L"other.lproj", L"Other freeze"}, // a stored language
         {0, L"system.lproj", L"System freeze"},   // the system default
-        {0x0411, L"en.lproj", L"Freeze"},         // its folder is missing
-        {0x0419, L"en.lproj", L"Freeze"},         // no row at all
+        {gone, L"en.lproj", L"Freeze"},           // its folder is missing
+        {absent, L"en.lproj", L"Freeze"},         // no row at all
     };
     for (const Case& c : cases) {
         Localization loc;

@@ -70,7 +70,7 @@ TEST_F(LogTest, CutsLongMessagesToOneBoundedLine) {
 }
 
 TEST_F(LogTest, TwoThreadsWritingAtOnceLoseNoLine) {
-    constexpr int kPerThread = 300;
+    constexpr int kPerThread = 1000;
     auto writer = [](char tag) {
         for (int i = 0; i < kPerThread; ++i)
             WriteLog("thread %c line %04d %s", tag, i, std::string(150, tag).c_str());

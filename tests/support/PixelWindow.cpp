@@ -39,7 +39,8 @@ const wchar_t* RegisterPixelWindowClass() {
 PixelWindow::PixelWindow(int width, int height, int left, int top) {
     m_hwnd = CreateWindowExW(WS_EX_TOPMOST, RegisterPixelWindowClass(), L"renderer test", WS_POPUP | WS_VISIBLE, left,
                              top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    Pump(20);
+    // Let the window be mapped and exposed before anything draws into it.
+    Pump(250);
 }
 
 PixelWindow::~PixelWindow() {
@@ -91,6 +92,8 @@ void PixelWindow::Pump(DWORD ms) {
     const DWORD start = GetTickCount();
     do {
         MSG msg;
+        // Bounded by time as well: a timer that is due again after every tick never lets the
+        // queue run empty.
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_COMMAND && msg.hwnd == m_hwnd) {
                 m_commands.push_back(msg);
@@ -98,6 +101,8 @@ void PixelWindow::Pump(DWORD ms) {
             }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
+            if (GetTickCount() - start >= ms)
+                break;
         }
         if (ms)
             Sleep(5);
