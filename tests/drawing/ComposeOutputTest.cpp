@@ -143,20 +143,22 @@ TEST_F(ComposeOutputTest, FrameTransformsAndAnnotationsLandInTheFixedOutputSize)
          0.0f,
          {{20, 20, kRed}, {1260, 20, kGreen}, {20, 700, kQuadBlue}, {1260, 700, kWhite}}},
     };
+    UINT32 openWidth = 0, openHeight = 0;
     for (const ComposeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenCanvas(c.frameWidth, c.frameHeight);
+        // One work area per frame size; the view is set afresh for each case.
+        if (c.frameWidth != openWidth || c.frameHeight != openHeight) {
+            OpenCanvas(c.frameWidth, c.frameHeight);
+            openWidth = c.frameWidth;
+            openHeight = c.frameHeight;
+        }
         const std::vector<BYTE> frame = QuadrantFrame(c.frameWidth, c.frameHeight, c.ring);
         ASSERT_EQ(S_OK, m_device->DrawFrame(frame.data(), static_cast<LONG>(c.frameWidth * 4), 0, 0));
-        if (c.flipH)
-            m_device->SetFlipHorizontal(TRUE);
-        if (c.flipV)
-            m_device->SetFlipVertical(TRUE);
+        m_device->SetFlipHorizontal(c.flipH);
+        m_device->SetFlipVertical(c.flipV);
         m_device->SetOutputFlip(c.outFlipH, c.outFlipV);
-        if (c.zoom != 1.0f)
-            m_device->SetZoom(c.zoom);
-        if (c.rotation != 0.0f)
-            m_device->SetRotation(c.rotation);
+        m_device->SetZoom(c.zoom);
+        m_device->SetRotation(c.rotation);
         ASSERT_EQ(S_OK, m_device->SetOutputSize(1280, 720));
         int width = 0, height = 0;
         const BYTE* pixels = m_device->ComposeOutputFrame(&width, &height);
