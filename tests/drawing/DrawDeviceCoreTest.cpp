@@ -176,11 +176,9 @@ TEST(MediaBufferLock, TwoDimensionalBufferReportsItsOwnPitch) {
 }
 
 TEST(DrawDeviceCore, CreateDeviceReportsTheFirstFailure) {
-    HWND gone = nullptr;
-    {
-        TestSupport::PixelWindow window(100, 100);
-        gone = window.Handle();
-    }
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, gone);
+    DestroyWindow(gone);
     ASSERT_FALSE(IsWindow(gone));
     DrawDevice device;
     // The window target cannot be made; the later steps that still succeed do not hide that.

@@ -36,16 +36,36 @@ const wchar_t* RegisterPixelWindowClass() {
 
 } // namespace
 
+// Destroying a mapped window costs Wine about two seconds on a display without a window
+// manager, so finished windows are parked and handed to the next test.
+static std::vector<HWND>& ParkedWindows() {
+    static std::vector<HWND> parked;
+    return parked;
+}
+
 PixelWindow::PixelWindow(int width, int height, int left, int top) {
-    m_hwnd = CreateWindowExW(WS_EX_TOPMOST, RegisterPixelWindowClass(), L"renderer test", WS_POPUP | WS_VISIBLE, left,
-                             top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    std::vector<HWND>& parked = ParkedWindows();
+    while (!parked.empty() && !m_hwnd) {
+        HWND candidate = parked.back();
+        parked.pop_back();
+        if (IsWindow(candidate))
+            m_hwnd = candidate;
+    }
+    if (m_hwnd) {
+        SetWindowPos(m_hwnd, HWND_TOPMOST, left, top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    } else {
+        m_hwnd = CreateWindowExW(WS_EX_TOPMOST, RegisterPixelWindowClass(), L"renderer test", WS_POPUP | WS_VISIBLE,
+                                 left, top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
     // Let the window be mapped and exposed before anything draws into it.
     Pump(250);
 }
 
 PixelWindow::~PixelWindow() {
+    // Left where it is (moving a window away costs as much as destroying it); the next
+    // window is raised above it.
     if (m_hwnd)
-        DestroyWindow(m_hwnd);
+        ParkedWindows().push_back(m_hwnd);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&msg);

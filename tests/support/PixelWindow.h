@@ -1,7 +1,8 @@
 #pragma once
 // A plain visible window for renderer tests: a Direct2D window target draws into it and the
 // test reads the shown pixels back through GDI, waiting for the asynchronous present. Posted
-// command messages addressed to it are collected rather than dispatched.
+// command messages addressed to it are collected rather than dispatched. A finished window is
+// parked and reused by the next one (destroying windows is slow under Wine).
 
 #include <windows.h>
 
