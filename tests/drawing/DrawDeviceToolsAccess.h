@@ -24,6 +24,7 @@ public:
     }
     const std::vector<D2D1_POINT_2F>& Points() const { return d.m_points; }
     bool HasTextEditor() const { return d.m_pTextEditor != nullptr; }
+    TextEditor* Editor() const { return d.m_pTextEditor; }
     ID2D1Bitmap* SelectionBitmap() const { return d.m_pSelectionBitmap; }
     ID2D1Bitmap* SelectionBitmap2() const { return d.m_pSelectionBitmap2; }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ToolsFixture.h"
+#include "tests/support/TestTextLayout.h"
 
 namespace {
 
@@ -203,4 +204,30 @@ TEST_F(ToolsTest, StylusStrokesFromAnotherThreadMeetFramesAndComposition) {
     ASSERT_TRUE(done) << "the stylus strokes did not finish within 20 s";
     EXPECT_EQ(static_cast<UINT32>(kStrokes), Tools().LayerCount());
     EXPECT_TRUE(Near(OutputPixel(500, 40), kBlue));
+}
+
+TEST_F(ToolsTest, TextBoxTakesTypedTextAndIsCommittedWithIt) {
+    OpenCanvas();
+    ASSERT_NE(nullptr, Tools().Editor()); // the canvas layout makes the editor
+    TestTextLayout layout;
+    Tools().Editor()->SetHitTest(&layout);
+    m_device->SetTool(AnnotationKind::TextBox);
+    Run(Drag(100, 100, 400, 200));
+    EXPECT_EQ(AnnotationKind::TextBox, Tools().CurrentKind());
+    for (wchar_t ch : std::wstring(L"Hi"))
+        m_device->OnChar(ch);
+    std::wstring text;
+    Tools().Editor()->GetText(&text);
+    EXPECT_EQ(L"Hi", text);
+
+    m_device->SetTool(AnnotationKind::None);
+    Tools().Editor()->SetHitTest(nullptr);
+    ASSERT_EQ(1u, Tools().LayerCount());
+    int kind = 0;
+    std::vector<D2D1_POINT_2F> points;
+    ASSERT_TRUE(Tools().LayerEntry(0, &kind, &points));
+    EXPECT_EQ(AnnotationKind::TextBox, kind);
+    // The text is drawn in the line colour inside the box.
+    EXPECT_GT(CountNearInOutput(kBlue, 200, 200, 800, 400), 20);
+    SharedEditorText() = L"Text";
 }

@@ -87,6 +87,23 @@ protected:
         return (static_cast<unsigned>(p[2]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[0];
     }
 
+    // Output pixels near `rgb` in a canvas rectangle (one composition, every other pixel).
+    int CountNearInOutput(unsigned rgb, int left, int top, int right, int bottom, int tolerance = 60) {
+        OutputPixel(0, 0);
+        int width = 0, height = 0;
+        const BYTE* pixels = m_device->ComposeOutputFrame(&width, &height);
+        int count = 0;
+        for (int y = top / 2; pixels && y < bottom / 2 && y < height; ++y) {
+            for (int x = left / 2; x < right / 2 && x < width; ++x) {
+                const BYTE* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+                const unsigned seen = (static_cast<unsigned>(p[2]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[0];
+                if (Near(seen, rgb, tolerance))
+                    ++count;
+            }
+        }
+        return count;
+    }
+
     static bool Near(unsigned actual, unsigned expected, int tolerance = 24) {
         for (int shift = 0; shift <= 16; shift += 8) {
             const int a = static_cast<int>((actual >> shift) & 0xFF), e = static_cast<int>((expected >> shift) & 0xFF);
