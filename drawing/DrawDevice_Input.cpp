@@ -613,6 +613,12 @@ HRESULT DrawDevice::RenderCurrentAnnotation(ID2D1Bitmap** out, float x1, float y
     annotation->AddPoint(m_pWicCRT, m_points.front().x, m_points.front().y);
     annotation->AddPoint(m_pWicCRT, m_points.back().x, m_points.back().y);
     annotation->ShowHandles(FALSE);
+    if (m_operationKind == AnnotationKind::FilePicture) {
+        // The picture is drawn from its file, loaded for the target it goes into.
+        annotation->SetImagePath(m_picturePath);
+        annotation->LoadImages(m_pHwndCRT, m_pWicCRT);
+        annotation->SetPictureTargetFlag(m_pWicCRT, TRUE);
+    }
     if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor) {
         std::wstring text;
         m_pTextEditor->GetText(&text);

@@ -240,6 +240,16 @@ TEST_F(PictureFilesTest, ExportChoosesTheEncoderByExtensionAndKeepsOnlyTheAnnota
     Decoded png = Decode(m_folder + L"a.PNG");
     EXPECT_EQ(0, png.AlphaAt(100, 100)); // no page, no frame: transparent
 
+    // A shape in progress is exported alone, in the area it covers.
+    m_device->SetTool(AnnotationKind::Rectangle);
+    Run(Drag(100, 100, 200, 150)); // canvas (200, 200)-(400, 300)
+    ASSERT_EQ(S_OK, m_device->ExportPicture(m_folder + L"shape.png"));
+    Decoded shape = Decode(m_folder + L"shape.png");
+    ASSERT_EQ(S_OK, shape.hr);
+    EXPECT_GE(shape.width, 200u);
+    EXPECT_LT(shape.width, 260u);
+    EXPECT_TRUE(Near(shape.At(shape.width / 2, shape.height / 2), kPink, 8));
+
     // The HD Photo encoder may be missing: the export fails and leaves nothing.
     const std::wstring wmp = m_folder + L"d.wmp";
     if (FAILED(m_device->ExportPicture(wmp))) {
@@ -308,6 +318,14 @@ TEST_F(PictureFilesTest, CutAndCopyTurnTheSelectionIntoPicturesThatRestoreItsPix
     Run(Drag(150, 100, 450, 400));
     ASSERT_NE(nullptr, Tools().SelectionBitmap2());
     const float d = ScaleToDesktopDpi(20.0f);
+
+    // Exported now, the file holds only the selected area.
+    ASSERT_EQ(S_OK, m_device->ExportPicture(m_folder + L"selection.png"));
+    Decoded selected = Decode(m_folder + L"selection.png");
+    ASSERT_EQ(S_OK, selected.hr);
+    EXPECT_EQ(600u, selected.width);
+    EXPECT_EQ(600u, selected.height);
+    EXPECT_TRUE(Near(selected.At(300, 300), kPink, 8));
 
     // Copy: a picture of the selection, shifted by d, over the untouched original.
     m_device->SetTool(AnnotationKind::SelectionPicture);
