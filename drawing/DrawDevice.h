@@ -185,8 +185,8 @@ public:
     HRESULT SetOutputFlip(BOOL horizontal, BOOL vertical);
 
     // ---- White-balance panel (DrawDevice_WhiteBalance.cpp) ----
-    // The live engine hands in the camera's amplifier source; the panel keeps one counted
-    // reference from each layout and drops it when the camera closes.
+    // The live engine hands in the camera's amplifier source; the panel takes one counted
+    // reference when it is shown and drops it when the camera closes.
     using VideoProcAmpSource = int (*)(IAMVideoProcAmp** out);
     void SetVideoProcAmpSource(VideoProcAmpSource source) { m_wbSource = source; }
     HRESULT ShowWhiteBalancePanel(BOOL show);

@@ -52,9 +52,17 @@ float DrawDevice::ThumbXForValue(long value, bool truncate) const {
 }
 
 HRESULT DrawDevice::ShowWhiteBalancePanel(BOOL show) {
+    // The camera is asked for its amplifier before the renderer's lock is taken: the camera
+    // graph has locks of its own, which its streaming thread may hold while it hands over a
+    // frame that needs the renderer's lock.
+    ComPointer<IAMVideoProcAmp> amp;
+    if (show && m_wbSource && m_wbSource(amp.ReleaseAndGetAddressOf()) != 0)
+        amp = nullptr;
     {
         CritSecGuard guard(m_lock);
         m_whiteBalancePanelShown = show ? 1 : 0;
+        if (show)
+            m_wb.amp = amp;
         if (show && m_pRenderTarget) {
             m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(128.0f / 255, 128.0f / 255, 128.0f / 255, 1.0f),
                                                    m_wb.thumbBrush.ReleaseAndGetAddressOf());
@@ -89,11 +97,8 @@ void DrawDevice::LayoutWhiteBalancePanel() {
     const int thumbSize = static_cast<int>(32.0f / u);
     float thumbOffset = 0.0f;
 
-    // The amplifier is asked for again at each layout; the panel keeps one reference to it.
-    ComPointer<IAMVideoProcAmp> amp;
-    if (m_wbSource && m_wbSource(amp.ReleaseAndGetAddressOf()) != 0)
-        amp = nullptr;
-    m_wb.amp = amp;
+    // The panel keeps one reference to the amplifier from showing until the camera closes;
+    // each layout reads the range and the value again.
     m_wb.available = 0;
     if (m_wb.amp &&
         SUCCEEDED(m_wb.amp->GetRange(kWhiteBalance, &m_wb.minimum, &m_wb.maximum, &m_wb.step, &m_wb.defaultValue,

@@ -183,3 +183,22 @@ TEST_F(WhiteBalancePanelTest, FullScreenLayoutMovesThePanelUpAndLeft) {
     EXPECT_FLOAT_EQ(normal.left - 50.0f / m_u, full.left);
     EXPECT_FLOAT_EQ(normal.top - 50.0f / m_u, full.top);
 }
+
+TEST_F(WhiteBalancePanelTest, InAutomaticModeTheDrawingFollowsTheCamerasValue) {
+    OpenPanel();
+    const D2D1_RECT_F box = Tools().WhiteBalanceCheckbox();
+    const float cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    Press(cx, cy);
+    m_device->OnMouseUp(cx, cy);
+    ASSERT_EQ(1, Tools().WhiteBalanceAutomatic());
+    const float before = Tools().WhiteBalanceThumb().x;
+    m_camera->SetCameraValue(6000);
+    // Read again at most every half second while drawing goes on.
+    const DWORD start = GetTickCount();
+    while (Tools().WhiteBalanceValue() != 6000 && GetTickCount() - start < 3000) {
+        m_device->Redraw();
+        Sleep(50);
+    }
+    EXPECT_EQ(6000, Tools().WhiteBalanceValue()) << "not refreshed within 3 s";
+    EXPECT_GT(Tools().WhiteBalanceThumb().x, before);
+}
