@@ -152,6 +152,7 @@ void DrawDevice::SetCameraOpen(BOOL open) {
     m_cameraOpen = open;
     if (!open) {
         m_whiteBalancePanelShown = 0;
+        ReleaseWhiteBalanceControl();
         PostEvent(RendererEvent::WhiteBalanceClosed, 0);
         Redraw();
     }
@@ -208,9 +209,4 @@ void DrawDevice::SetActiveState(bool active) {
     m_active = active;
     if (!active)
         StopTimers();
-}
-
-HRESULT DrawDevice::OnTextLayoutChanged(int, int, int, int) {
-    // The text box follows the editor through the pointer input's handling of the box.
-    return S_OK;
 }

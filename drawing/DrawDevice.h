@@ -21,6 +21,7 @@
 #include <d2d1.h>
 #include <dwrite.h>
 #include <wincodec.h>
+#include <strmif.h>
 
 #include <memory>
 #include <string>
@@ -127,6 +128,77 @@ public:
     static Seams DefaultSeams();
     // Installs `seams` for every renderer and returns those it replaces.
     static Seams ReplaceSeams(const Seams& seams);
+
+    // ---- Pointer input and tools (DrawDevice_Input.cpp) ----
+    // Positions are window DIPs (the units of the letterbox); they are clamped to the frame
+    // and converted to canvas pixels. Every handler changes the annotation in progress under
+    // m_lock: the stylus arrives on its own thread and the frame path draws that annotation.
+    HRESULT OnStylusDown(float x, float y, const std::wstring& cursorName);
+    HRESULT OnStylusMove(float x, float y, const std::wstring& cursorName);
+    HRESULT OnStylusUp(float x, float y, const std::wstring& cursorName);
+    HRESULT OnMouseDown(float x, float y);
+    HRESULT OnMouseMove(float x, float y);
+    HRESULT OnMouseUp(float x, float y);
+    HRESULT OnMouseEnter();
+    HRESULT OnMouseLeave();
+    HRESULT OnContextMenu(int screenX, int screenY);
+    HRESULT OnEditCommand(UINT id);
+    HRESULT OnChar(UINT32 character);
+    HRESULT OnKeyDown(UINT virtualKey);
+    HRESULT SetTool(int kind);
+    HRESULT CaptureSelection(ID2D1Bitmap** out);
+    HRESULT RenderCurrentAnnotation(ID2D1Bitmap** out, float x1, float y1, float x2, float y2);
+    HRESULT CopyRegion(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** out, ID2D1Bitmap* source);
+
+    // ---- Undo, redo, drawing settings and annotation transfer (DrawDevice_Undo.cpp) ----
+    HRESULT Undo();
+    HRESULT Redo();
+    HRESULT Clear();
+    HRESULT SetFillColor(const D2D1_COLOR_F* color);
+    HRESULT SetLineColor(const D2D1_COLOR_F* color);
+    HRESULT SetStrokeWidth(float width);
+    HRESULT SetTextFormat(TextFormatInfo info);
+    HRESULT Activate(BOOL active, const D2D1_COLOR_F* pageColor, BOOL dropPictures);
+    HRESULT GetCurrentOperation(std::vector<D2D1_POINT_2F>* points, int* kind, std::wstring* imagePath);
+    HRESULT ContinueOperation(std::vector<D2D1_POINT_2F> points, int kind, int tool, std::wstring imagePath,
+                              int sourceWidth, int sourceHeight);
+
+    // ---- Snapshots, picture files and selection pictures (DrawDevice_Files.cpp) ----
+    // `mode`: 0 live, 1 playback, 2 drawing board. Files are written whole or not at all.
+    HRESULT SaveSnapshot(std::wstring folder, int mode);
+    HRESULT OpenPicture(std::wstring path);
+    HRESULT ImportPicture(std::wstring path);
+    HRESULT ExportPicture(std::wstring path);
+    HRESULT WriteSelectionPicture(std::wstring path);
+    void CreateFromSelection();
+    void CutSelection();
+    // The local time of the time-stamped file names; tests fix it. Returns the one replaced.
+    using LocalTimeSource = void(WINAPI*)(LPSYSTEMTIME);
+    static LocalTimeSource ReplaceLocalTimeSource(LocalTimeSource source);
+    // The full path of the last snapshot written.
+    const std::wstring& GetLastSnapshotPath() const { return m_lastSnapshotPath; }
+
+    // ---- Composed output frames for recording (DrawDevice_Compose.cpp) ----
+    HRESULT SetOutputSize(UINT32 width, UINT32 height);
+    // Top-down premultiplied BGRA of the output size, valid until the next call.
+    BYTE* ComposeOutputFrame(int* width, int* height);
+    HRESULT SetOutputFlip(BOOL horizontal, BOOL vertical);
+
+    // ---- White-balance panel (DrawDevice_WhiteBalance.cpp) ----
+    // The live engine hands in the camera's amplifier source; the panel takes one counted
+    // reference when it is shown and drops it when the camera closes.
+    using VideoProcAmpSource = int (*)(IAMVideoProcAmp** out);
+    void SetVideoProcAmpSource(VideoProcAmpSource source) { m_wbSource = source; }
+    HRESULT ShowWhiteBalancePanel(BOOL show);
+    void LayoutWhiteBalancePanel();
+    HRESULT RefreshWhiteBalanceValue();
+    BOOL HitTestWhiteBalanceSlider(float x, float y);
+    BOOL HitTestWhiteBalanceCheckbox(float x, float y);
+    BOOL HitTestWhiteBalancePanel(float x, float y);
+    // Drawn by the frame path and the repaint on the window target, under m_lock.
+    void DrawWhiteBalancePanel();
+    // Drops the amplifier (the camera closed).
+    void ReleaseWhiteBalanceControl();
 
 private:
     friend class DrawDeviceTestAccess;
@@ -253,4 +325,54 @@ private:
     ComPointer<TextEditor> m_pTextEditor;
     ComPointer<TextRenderTarget> m_pTextRenderTarget;
     std::wstring m_picturePath;
+
+    // ---- Pointer input and tools ----
+    friend class DrawDeviceToolsAccess;
+    HRESULT CommitAnnotation(IDrawGeometryOperation* annotation, BOOL clearRedo);
+    HRESULT StartAnnotation(float cx, float cy);
+    bool TryEditCurrent(float cx, float cy);
+    void UpdateHoverCursor(float cx, float cy);
+    D2D1_POINT_2F ToCanvasPoint(float x, float y);
+    void RefreshOperationCopies();
+    void ShowToolCursor(int tool);
+    void ClearRedoList();
+    HRESULT NewAnnotation(int kind, IDrawGeometryOperation** out);
+    void CopySelectionPictures();
+
+    // ---- Files ----
+    HRESULT WritePictureFile(const std::wstring& path, IWICBitmap* bitmap, UINT32 width, UINT32 height, bool setSize,
+                             bool jpegQuality);
+    HRESULT MakeSoftwareTarget(UINT32 width, UINT32 height, float dpiX, float dpiY, IWICBitmap** bitmap,
+                               ID2D1RenderTarget** target);
+    bool MakeSelectionPictureFile(IDrawGeometryOperation* annotation);
+    // `base` followed by the flips, output flips, zoom and rotation about `centre`.
+    D2D1_MATRIX_3X2_F OutputTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F centre) const;
+    std::wstring m_lastSnapshotPath;
+
+    // ---- White-balance panel (all on the user-interface thread but the drawing) ----
+    struct WhiteBalancePanel {
+        ComPointer<IAMVideoProcAmp> amp;
+        long minimum = 0, maximum = 0, step = 0, defaultValue = 0, capsFlags = 0, value = 0, valueFlags = 0;
+        int available = 0;
+        int automatic = 0;
+        float sliderWidth = 0.0f;
+        D2D1_POINT_2F sliderStart = {}, sliderEnd = {}, thumb = {};
+        D2D1_RECT_F panel = {}, slider = {}, checkbox = {}, label = {}, title = {};
+        ComPointer<ID2D1RectangleGeometry> sliderGeometry, checkboxGeometry, panelGeometry;
+        int onSlider = 0, onCheckbox = 0, overPanel = 0, steppingLeft = 0, steppingRight = 0;
+        ComPointer<ID2D1Bitmap> background, checked, unchecked;
+        ComPointer<ID2D1SolidColorBrush> thumbBrush, leftBrush, titleBrush, labelBrush;
+        LONGLONG shownAt = 0;
+        int lastHalfSecond = -1;
+    };
+    WhiteBalancePanel m_wb; // guarded by m_lock
+    VideoProcAmpSource m_wbSource = nullptr;
+    bool WhiteBalanceTakesInput() const;
+    float ThumbXForValue(long value, bool truncate) const;
+    void WriteWhiteBalanceValue();
+    void WhiteBalancePress(float x, float y);
+    void WhiteBalanceHover(float x, float y);
+    void WhiteBalanceDrag(float x, float y);
+    void WhiteBalanceRelease(float x, float y);
+    void WhiteBalanceKey(UINT virtualKey);
 };

@@ -260,6 +260,7 @@ void DrawDevice::DrawDecorations() {
         for (const D2D1_POINT_2F& point : m_boundingPoints)
             DrawHandle(m_pRenderTarget, point.x, point.y);
     }
+    DrawWhiteBalancePanel();
     if (m_overlayVisible) {
         const float width = m_pRenderTarget->GetSize().width;
         const D2D1_RECT_F button = D2D1::RectF(width - 110.0f, 60.0f, width - 60.0f, 110.0f);

@@ -311,6 +311,9 @@ void DrawDevice::RelayoutPass(BOOL force) {
         }
     }
 
+    if (m_whiteBalancePanelShown)
+        LayoutWhiteBalancePanel();
+
     if (m_currentOperation) {
         if (m_pHwndCRT)
             m_currentOperation->SetScale(m_canvasScale, m_pHwndCRT);

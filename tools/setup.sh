@@ -13,6 +13,8 @@ packages=(
     # Wine and a virtual display. The tests run a 64-bit build under wine64: the kernel of
     # these machines cannot execute 32-bit code, so 32-bit Wine does not start here.
     wine wine64 xvfb xauth x11-utils imagemagick
+    # renders the drawn icons and pictures (tools/render-art.sh)
+    librsvg2-bin
     libgl1-mesa-dri libglx-mesa0
     gstreamer1.0-plugins-good gstreamer1.0-plugins-base
     # fonts for DirectWrite under Wine

@@ -1,0 +1,364 @@
+// Snapshots, exported and imported pictures, opened pages and the selection pictures of cut and
+// copy, read back through WIC.
+
+#include <gtest/gtest.h>
+
+#include <wincodec.h>
+
+#include "ToolsFixture.h"
+#include "foundation/DisplayScaling.h"
+#include "foundation/FileHelpers.h"
+#include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+void WINAPI FixedTime(LPSYSTEMTIME t) {
+    *t = SYSTEMTIME{2024, 3, 0, 3, 14, 5, 9, 42};
+}
+
+struct Decoded {
+    HRESULT hr = E_FAIL;
+    GUID container = {};
+    UINT width = 0, height = 0;
+    std::vector<BYTE> bgra; // top-down, straight alpha
+    unsigned At(UINT x, UINT y) const {
+        const BYTE* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
+        return (static_cast<unsigned>(p[2]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[0];
+    }
+    BYTE AlphaAt(UINT x, UINT y) const { return bgra[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
+};
+
+Decoded Decode(const std::wstring& path) {
+    Decoded d;
+    ComPointer<IWICImagingFactory> factory;
+    ComPointer<IWICBitmapDecoder> decoder;
+    ComPointer<IWICBitmapFrameDecode> frame;
+    ComPointer<IWICFormatConverter> converter;
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
+                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                decoder.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = decoder->GetContainerFormat(&d.container);
+    if (SUCCEEDED(hr))
+        hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = frame->GetSize(&d.width, &d.height);
+    if (SUCCEEDED(hr))
+        hr = factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr)) {
+        d.bgra.resize(static_cast<size_t>(d.width) * d.height * 4);
+        hr = converter->CopyPixels(nullptr, d.width * 4, static_cast<UINT>(d.bgra.size()), d.bgra.data());
+    }
+    d.hr = hr;
+    return d;
+}
+
+// A PNG of one colour (0xRRGGBB) and this size.
+HRESULT WriteSolidPng(const std::wstring& path, UINT width, UINT height, unsigned rgb) {
+    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = rgb & 0xFF;
+        pixels[i + 1] = (rgb >> 8) & 0xFF;
+        pixels[i + 2] = (rgb >> 16) & 0xFF;
+        pixels[i + 3] = 0xFF;
+    }
+    ComPointer<IWICImagingFactory> factory;
+    ComPointer<IWICBitmap> bitmap;
+    ComPointer<IWICStream> stream;
+    ComPointer<IWICBitmapEncoder> encoder;
+    ComPointer<IWICBitmapFrameEncode> frame;
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
+                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = factory->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppBGRA, width * 4,
+                                             static_cast<UINT>(pixels.size()), pixels.data(),
+                                             bitmap.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = factory->CreateStream(stream.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+    if (SUCCEEDED(hr))
+        hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = encoder->Initialize(stream, WICBitmapEncoderNoCache);
+    if (SUCCEEDED(hr))
+        hr = encoder->CreateNewFrame(frame.ReleaseAndGetAddressOf(), nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->Initialize(nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->WriteSource(bitmap, nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->Commit();
+    if (SUCCEEDED(hr))
+        hr = encoder->Commit();
+    return hr;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+std::vector<BYTE> QuadrantFrame(UINT32 width, UINT32 height) {
+    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
+    for (UINT32 y = 0; y < height; ++y) {
+        for (UINT32 x = 0; x < width; ++x) {
+            const unsigned rgb =
+                y < height / 2 ? (x < width / 2 ? 0xFF0000 : 0x00FF00) : (x < width / 2 ? 0x0000FF : 0xFFFFFF);
+            BYTE* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = rgb & 0xFF;
+            p[1] = (rgb >> 8) & 0xFF;
+            p[2] = (rgb >> 16) & 0xFF;
+            p[3] = 0xFF;
+        }
+    }
+    return pixels;
+}
+
+} // namespace
+
+class PictureFilesTest : public ToolsTest {
+protected:
+    void SetUp() override {
+        m_folder = TestSupport::MakeScratchDirectory(L"PellatixPictureFiles");
+        m_previousClock = DrawDevice::ReplaceLocalTimeSource(FixedTime);
+    }
+    void TearDown() override {
+        DrawDevice::ReplaceLocalTimeSource(m_previousClock);
+        ToolsTest::TearDown();
+        TestSupport::RemoveTree(m_folder);
+    }
+
+    std::wstring m_folder;
+    DrawDevice::LocalTimeSource m_previousClock = nullptr;
+};
+
+TEST_F(PictureFilesTest, SnapshotIsAJpegOfTheFrameNamedFromTheLocalTimeAndKeepsEarlierOnes) {
+    OpenCanvas(192, 108);
+    const std::vector<BYTE> frame = QuadrantFrame(192, 108);
+    ASSERT_EQ(S_OK, m_device->DrawFrame(frame.data(), 192 * 4, 0, 0));
+    // A pink rectangle over canvas (800, 400)-(1120, 680): frame (80, 40)-(112, 68).
+    DrawShape(AnnotationKind::Rectangle, 400, 200, 560, 340);
+    Events();
+
+    ASSERT_EQ(S_OK, m_device->SaveSnapshot(m_folder, 0));
+    const std::wstring first = m_folder + L"2024-03-03-140509.jpg";
+    EXPECT_EQ(first, m_device->GetLastSnapshotPath());
+    Decoded d = Decode(first);
+    ASSERT_EQ(S_OK, d.hr);
+    EXPECT_EQ(GUID_ContainerFormatJpeg, d.container);
+    EXPECT_EQ(192u, d.width);
+    EXPECT_EQ(108u, d.height);
+    EXPECT_TRUE(Near(d.At(20, 20), 0xFF0000, 40));
+    EXPECT_TRUE(Near(d.At(170, 90), 0xFFFFFF, 40));
+    EXPECT_TRUE(Near(d.At(90, 50), kPink, 40)) << std::hex << d.At(90, 50);
+    bool tipped = false;
+    for (const auto& e : Events())
+        tipped = tipped || e.first == RendererEvent::ShowTip;
+    EXPECT_TRUE(tipped);
+    EXPECT_NE(std::wstring::npos, Access().Tip().text.find(L"2024-03-03-140509.jpg"));
+    EXPECT_EQ(217, Access().Tip().iconNumber);
+
+    // A second snapshot in the same second gets a name of its own.
+    ASSERT_EQ(S_OK, m_device->SaveSnapshot(m_folder, 0));
+    EXPECT_EQ(m_folder + L"2024-03-03-140509 (2).jpg", m_device->GetLastSnapshotPath());
+    EXPECT_TRUE(FileExists(first));
+    EXPECT_EQ(S_OK, Decode(m_device->GetLastSnapshotPath()).hr);
+    EXPECT_EQ(2u, FilesIn(m_folder).size()); // and no side files left behind
+}
+
+TEST_F(PictureFilesTest, SnapshotIntoAMissingOrBlockedFolderFailsAndLeavesNoFile) {
+    OpenCanvas(192, 108);
+    const std::vector<BYTE> frame = QuadrantFrame(192, 108);
+    ASSERT_EQ(S_OK, m_device->DrawFrame(frame.data(), 192 * 4, 0, 0));
+    Events();
+
+    const std::wstring missing = m_folder + L"missing";
+    EXPECT_TRUE(FAILED(m_device->SaveSnapshot(missing, 0)));
+    EXPECT_FALSE(FileExists(missing));
+
+    // A file where the folder should be.
+    const std::wstring blocked = m_folder + L"blocked";
+    ASSERT_TRUE(TestSupport::WriteFileBytes(blocked, "not a folder"));
+    EXPECT_TRUE(FAILED(m_device->SaveSnapshot(blocked, 0)));
+    EXPECT_EQ(1u, FilesIn(m_folder).size());
+    for (const auto& e : Events())
+        EXPECT_NE(RendererEvent::ShowTip, e.first) << "a failed snapshot shows no tip";
+}
+
+TEST_F(PictureFilesTest, SnapshotWithoutFrameOnlyOnTheDrawingBoard) {
+    OpenCanvas();
+    DrawShape(AnnotationKind::Rectangle, 400, 200, 560, 340);
+    EXPECT_EQ(S_OK, m_device->SaveSnapshot(m_folder, 0));
+    EXPECT_TRUE(FilesIn(m_folder).empty());
+
+    ASSERT_EQ(S_OK, m_device->SaveSnapshot(m_folder, 2));
+    Decoded d = Decode(m_device->GetLastSnapshotPath());
+    ASSERT_EQ(S_OK, d.hr);
+    EXPECT_EQ(1920u, d.width);
+    EXPECT_EQ(1080u, d.height);
+    EXPECT_TRUE(Near(d.At(960, 540), kPink, 40));
+    EXPECT_TRUE(Near(d.At(100, 100), kBlack, 40));
+}
+
+TEST_F(PictureFilesTest, ExportChoosesTheEncoderByExtensionAndKeepsOnlyTheAnnotations) {
+    OpenCanvas();
+    DrawShape(AnnotationKind::Rectangle, 400, 200, 560, 340);
+    struct Case {
+        const wchar_t* name;
+        GUID container;
+    } cases[] = {
+        {L"a.PNG", GUID_ContainerFormatPng},
+        {L"b.tiff", GUID_ContainerFormatTiff},
+        {L"c.xyz", GUID_ContainerFormatBmp},
+        {L"nodot", GUID_ContainerFormatBmp},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = m_folder + c.name;
+        ASSERT_EQ(S_OK, m_device->ExportPicture(path));
+        Decoded d = Decode(path);
+        ASSERT_EQ(S_OK, d.hr);
+        EXPECT_EQ(c.container, d.container);
+        EXPECT_EQ(1920u, d.width);
+        EXPECT_TRUE(Near(d.At(960, 540), kPink, 8));
+    }
+    Decoded png = Decode(m_folder + L"a.PNG");
+    EXPECT_EQ(0, png.AlphaAt(100, 100)); // no page, no frame: transparent
+
+    // A shape in progress is exported alone, in the area it covers.
+    m_device->SetTool(AnnotationKind::Rectangle);
+    Run(Drag(100, 100, 200, 150)); // canvas (200, 200)-(400, 300)
+    ASSERT_EQ(S_OK, m_device->ExportPicture(m_folder + L"shape.png"));
+    Decoded shape = Decode(m_folder + L"shape.png");
+    ASSERT_EQ(S_OK, shape.hr);
+    EXPECT_GE(shape.width, 200u);
+    EXPECT_LT(shape.width, 260u);
+    EXPECT_TRUE(Near(shape.At(shape.width / 2, shape.height / 2), kPink, 8));
+
+    // The HD Photo encoder may be missing: the export fails and leaves nothing.
+    const std::wstring wmp = m_folder + L"d.wmp";
+    if (FAILED(m_device->ExportPicture(wmp))) {
+        EXPECT_FALSE(FileExists(wmp));
+        EXPECT_FALSE(FileExists(wmp + L".writing"));
+    }
+}
+
+TEST_F(PictureFilesTest, ImportPlacesThePictureAndRefusesUnreadableOrTinyOnes) {
+    OpenCanvas();
+    const std::wstring small = m_folder + L"small.png";
+    ASSERT_EQ(S_OK, WriteSolidPng(small, 400, 300, 0x00FF00));
+    m_device->SetTool(AnnotationKind::FilePicture);
+    ASSERT_EQ(S_OK, m_device->ImportPicture(small));
+    EXPECT_EQ(AnnotationKind::FilePicture, Tools().CurrentKind());
+    ASSERT_GE(Tools().Points().size(), 2u);
+    EXPECT_FLOAT_EQ(760.0f, Tools().Points().front().x);
+    EXPECT_FLOAT_EQ(390.0f, Tools().Points().front().y);
+    EXPECT_FLOAT_EQ(1160.0f, Tools().Points().back().x);
+    EXPECT_FLOAT_EQ(690.0f, Tools().Points().back().y);
+    m_device->SetTool(AnnotationKind::None);
+    EXPECT_EQ(1u, Tools().LayerCount());
+    EXPECT_TRUE(Near(OutputPixel(960, 540), 0x00FF00));
+
+    const std::wstring garbage = m_folder + L"garbage.png";
+    ASSERT_TRUE(TestSupport::WriteFileBytes(garbage, std::string("\x89PNG\r\n\x1a\n broken", 16)));
+    m_device->SetTool(AnnotationKind::FilePicture);
+    EXPECT_TRUE(FAILED(m_device->ImportPicture(garbage)));
+    EXPECT_EQ(nullptr, Tools().Current());
+    EXPECT_EQ(AnnotationKind::None, Tools().Tool());
+
+    // On the fallback canvas a one-pixel picture would be zero pixels wide.
+    OpenCanvas();
+    Access().SetCanvasBase(1280, 720);
+    m_device->SetFrameSize(1280, 720);
+    ASSERT_EQ(1280u, Access().CanvasWidth());
+    const std::wstring tiny = m_folder + L"tiny.png";
+    ASSERT_EQ(S_OK, WriteSolidPng(tiny, 1, 1, 0xFF0000));
+    m_device->SetTool(AnnotationKind::FilePicture);
+    EXPECT_TRUE(FAILED(m_device->ImportPicture(tiny)));
+    EXPECT_EQ(nullptr, Tools().Current());
+}
+
+TEST_F(PictureFilesTest, OpenedPictureBecomesThePageAndAnUnreadableOneChangesNothing) {
+    OpenCanvas();
+    const std::wstring page = m_folder + L"page.png";
+    ASSERT_EQ(S_OK, WriteSolidPng(page, 400, 300, 0x00FF00));
+    ASSERT_EQ(S_OK, m_device->OpenPicture(page));
+    EXPECT_EQ(1440u, Access().CanvasHeight()); // 1920 wide at 4:3
+    ASSERT_EQ(S_OK, m_device->SaveSnapshot(m_folder, 1));
+    Decoded d = Decode(m_device->GetLastSnapshotPath());
+    ASSERT_EQ(S_OK, d.hr);
+    EXPECT_EQ(400u, d.width);
+    EXPECT_TRUE(Near(d.At(200, 150), 0x00FF00, 40));
+
+    EXPECT_TRUE(FAILED(m_device->OpenPicture(m_folder + L"none.png")));
+    EXPECT_EQ(1440u, Access().CanvasHeight());
+}
+
+TEST_F(PictureFilesTest, CutAndCopyTurnTheSelectionIntoPicturesThatRestoreItsPixels) {
+    TestSupport::TempFolderOverride temp(m_folder);
+    OpenCanvas();
+    // A pink rectangle over canvas (400, 300)-(800, 700), selected with a margin.
+    DrawShape(AnnotationKind::Rectangle, 200, 150, 400, 350);
+    m_device->SetTool(AnnotationKind::Selection);
+    Run(Drag(150, 100, 450, 400));
+    ASSERT_NE(nullptr, Tools().SelectionBitmap2());
+    const float d = ScaleToDesktopDpi(20.0f);
+
+    // Exported now, the file holds only the selected area.
+    ASSERT_EQ(S_OK, m_device->ExportPicture(m_folder + L"selection.png"));
+    Decoded selected = Decode(m_folder + L"selection.png");
+    ASSERT_EQ(S_OK, selected.hr);
+    EXPECT_EQ(600u, selected.width);
+    EXPECT_EQ(600u, selected.height);
+    EXPECT_TRUE(Near(selected.At(300, 300), kPink, 8));
+
+    // Copy: a picture of the selection, shifted by d, over the untouched original.
+    m_device->SetTool(AnnotationKind::SelectionPicture);
+    m_device->CreateFromSelection();
+    EXPECT_EQ(AnnotationKind::SelectionPicture, Tools().CurrentKind());
+    EXPECT_FLOAT_EQ(300.0f + d, Tools().Points().front().x);
+    const std::wstring pictures = m_folder + L"MorvaneSoftware";
+    std::vector<std::wstring> files = FilesIn(pictures);
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(L"2024-03-03-140509042.png", files[0]);
+    Decoded picture = Decode(pictures + L"\\" + files[0]);
+    ASSERT_EQ(S_OK, picture.hr);
+    EXPECT_EQ(600u, picture.width);
+    EXPECT_TRUE(Near(picture.At(300, 300), kPink, 8)); // canvas (600, 500)
+    m_device->SetTool(AnnotationKind::None);
+    EXPECT_EQ(2u, Tools().LayerCount());
+
+    // Cut: the selected area is cleared and comes back as a picture beside it.
+    m_device->SetTool(AnnotationKind::Selection);
+    Run(Drag(150, 100, 450, 400));
+    m_device->SetTool(AnnotationKind::Cut);
+    m_device->CutSelection();
+    EXPECT_EQ(3u, Tools().LayerCount()); // the cut is committed
+    EXPECT_EQ(AnnotationKind::SelectionPicture, Tools().CurrentKind());
+    // The area outside the shifted picture shows the cleared canvas, the picture the pixels.
+    EXPECT_TRUE(Near(OutputPixel(310, 210), kBlack));
+    m_device->SetTool(AnnotationKind::None);
+    EXPECT_EQ(4u, Tools().LayerCount());
+    EXPECT_TRUE(Near(OutputPixel(static_cast<int>(600 + d), static_cast<int>(500 + d)), kPink));
+
+    // A second cut of the same selection cuts nothing more.
+    Events();
+    m_device->SetTool(AnnotationKind::Cut);
+    m_device->CutSelection();
+    EXPECT_EQ(4u, Tools().LayerCount());
+}
