@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "foundation/Log.h"
 #include "foundation/WindowApplication.h"
 
 using namespace Vesko::WindowApiHelpers;
@@ -14,8 +15,10 @@ using namespace Vesko::WindowApiHelpers;
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ComPointer<IWindowApplication> app;
     HRESULT hr = SharedObject<WindowApplication>::Create(app.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return 1; // log: the application could not be initialised, hr
+    if (FAILED(hr)) {
+        LOG_AT_HERE("application initialisation failed hr = 0x%X", static_cast<unsigned>(hr));
+        return 1;
+    }
 
     ComPointer<IWindow> mainWindow;
     if (SUCCEEDED(app->GetMainWindow(mainWindow.ReleaseAndGetAddressOf())) && mainWindow) {
