@@ -215,7 +215,11 @@ private:
 
     // Frame helpers.
     void DrawPageAndFrame(ID2D1Bitmap* frame, BOOL flipH, BOOL flipV, BOOL outFlipH, BOOL outFlipV, float zoom,
-                          float rotation, bool storeTransform);
+                          float rotation);
+    // `base` followed by the flips, output flips, zoom and rotation about `centre`: the one
+    // view transform of the window, the snapshot and the composed output.
+    static D2D1_MATRIX_3X2_F ViewTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F centre, BOOL flipH, BOOL flipV,
+                                           BOOL outFlipH, BOOL outFlipV, float zoom, float rotation);
     void DrawDecorations();
     D2D1_RECT_F CanvasRectangle() const;
     HRESULT EnsureWindowTarget();
@@ -320,8 +324,6 @@ private:
     float m_overlayOpacity = 1.0f;
     TipInfo m_tip;
     std::wstring m_canvasTipText; // posted by address with the canvas tool-tip events
-    LONG m_frameStride = 0;
-    D2D1_MATRIX_3X2_F m_viewTransform = D2D1::Matrix3x2F::Identity();
     ComPointer<TextEditor> m_pTextEditor;
     ComPointer<TextRenderTarget> m_pTextRenderTarget;
     std::wstring m_picturePath;
@@ -345,7 +347,9 @@ private:
     HRESULT MakeSoftwareTarget(UINT32 width, UINT32 height, float dpiX, float dpiY, IWICBitmap** bitmap,
                                ID2D1RenderTarget** target);
     bool MakeSelectionPictureFile(IDrawGeometryOperation* annotation);
-    // `base` followed by the flips, output flips, zoom and rotation about `centre`.
+    // The latest frame copy as a bitmap of `target`; the caller checks that there is one.
+    HRESULT FrameCopyBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** out);
+    // ViewTransform with the current view values.
     D2D1_MATRIX_3X2_F OutputTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F centre) const;
     std::wstring m_lastSnapshotPath;
 

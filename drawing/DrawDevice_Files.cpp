@@ -171,12 +171,7 @@ HRESULT DrawDevice::SaveSnapshot(std::wstring folder, int mode) {
 
     ComPointer<ID2D1Bitmap> source;
     if (haveCopy) {
-        // The copy's rows are packed, width × 4 bytes apart.
-        hr = target->CreateBitmap(
-            D2D1::SizeU(width, height), m_pFrameCopy.get(), width * 4,
-            D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f,
-                                   96.0f),
-            source.ReleaseAndGetAddressOf());
+        hr = FrameCopyBitmap(target, source.ReleaseAndGetAddressOf());
         if (FAILED(hr))
             return hr;
     } else {
