@@ -337,9 +337,20 @@ private:
     D2D1_POINT_2F ToCanvasPoint(float x, float y);
     void RefreshOperationCopies();
     void ShowToolCursor(int tool);
+    // The cursor while an annotation of `kind` is drawn.
+    void ShowDrawingCursor(int kind);
+    // Moves the editor's text into the text box in progress and empties the editor.
+    void TakeEditorText();
+    // Places the editor inside the text box in progress, when there is one.
+    void FitEditorToTextBox();
     void ClearRedoList();
+    // The selection's corners differ: there is an area to copy, cut or clear.
+    bool HasSelectedArea() const {
+        return m_selectionStart.x != m_selectionEnd.x || m_selectionStart.y != m_selectionEnd.y;
+    }
     HRESULT NewAnnotation(int kind, IDrawGeometryOperation** out);
-    void CopySelectionPictures();
+    // The selected area from the canvas target and, for its file, from the software canvas.
+    HRESULT CopySelectionPictures();
 
     // ---- Files ----
     HRESULT WritePictureFile(const std::wstring& path, IWICBitmap* bitmap, UINT32 width, UINT32 height, bool setSize,
