@@ -215,7 +215,11 @@ private:
 
     // Frame helpers.
     void DrawPageAndFrame(ID2D1Bitmap* frame, BOOL flipH, BOOL flipV, BOOL outFlipH, BOOL outFlipV, float zoom,
-                          float rotation, bool storeTransform);
+                          float rotation);
+    // `base` followed by the flips, output flips, zoom and rotation about `centre`: the one
+    // view transform of the window, the snapshot and the composed output.
+    static D2D1_MATRIX_3X2_F ViewTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F centre, BOOL flipH, BOOL flipV,
+                                           BOOL outFlipH, BOOL outFlipV, float zoom, float rotation);
     void DrawDecorations();
     D2D1_RECT_F CanvasRectangle() const;
     HRESULT EnsureWindowTarget();
@@ -320,8 +324,6 @@ private:
     float m_overlayOpacity = 1.0f;
     TipInfo m_tip;
     std::wstring m_canvasTipText; // posted by address with the canvas tool-tip events
-    LONG m_frameStride = 0;
-    D2D1_MATRIX_3X2_F m_viewTransform = D2D1::Matrix3x2F::Identity();
     ComPointer<TextEditor> m_pTextEditor;
     ComPointer<TextRenderTarget> m_pTextRenderTarget;
     std::wstring m_picturePath;
@@ -335,9 +337,20 @@ private:
     D2D1_POINT_2F ToCanvasPoint(float x, float y);
     void RefreshOperationCopies();
     void ShowToolCursor(int tool);
+    // The cursor while an annotation of `kind` is drawn.
+    void ShowDrawingCursor(int kind);
+    // Moves the editor's text into the text box in progress and empties the editor.
+    void TakeEditorText();
+    // Places the editor inside the text box in progress, when there is one.
+    void FitEditorToTextBox();
     void ClearRedoList();
+    // The selection's corners differ: there is an area to copy, cut or clear.
+    bool HasSelectedArea() const {
+        return m_selectionStart.x != m_selectionEnd.x || m_selectionStart.y != m_selectionEnd.y;
+    }
     HRESULT NewAnnotation(int kind, IDrawGeometryOperation** out);
-    void CopySelectionPictures();
+    // The selected area from the canvas target and, for its file, from the software canvas.
+    HRESULT CopySelectionPictures();
 
     // ---- Files ----
     HRESULT WritePictureFile(const std::wstring& path, IWICBitmap* bitmap, UINT32 width, UINT32 height, bool setSize,
@@ -345,7 +358,9 @@ private:
     HRESULT MakeSoftwareTarget(UINT32 width, UINT32 height, float dpiX, float dpiY, IWICBitmap** bitmap,
                                ID2D1RenderTarget** target);
     bool MakeSelectionPictureFile(IDrawGeometryOperation* annotation);
-    // `base` followed by the flips, output flips, zoom and rotation about `centre`.
+    // The latest frame copy as a bitmap of `target`; the caller checks that there is one.
+    HRESULT FrameCopyBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** out);
+    // ViewTransform with the current view values.
     D2D1_MATRIX_3X2_F OutputTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F centre) const;
     std::wstring m_lastSnapshotPath;
 

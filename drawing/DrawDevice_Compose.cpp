@@ -8,14 +8,17 @@
 #include "drawing/DrawDevice.h"
 
 D2D1_MATRIX_3X2_F DrawDevice::OutputTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F centre) const {
-    using D2D1::Matrix3x2F;
-    const Matrix3x2F flips = Matrix3x2F::Scale(m_flipHorizontal ? -1.0f : 1.0f, m_flipVertical ? -1.0f : 1.0f, centre);
-    const Matrix3x2F outputFlips =
-        Matrix3x2F::Scale(m_outputFlipHorizontal ? -1.0f : 1.0f, m_outputFlipVertical ? -1.0f : 1.0f, centre);
-    const Matrix3x2F zoom = Matrix3x2F::Scale(m_zoom, m_zoom, centre);
-    const Matrix3x2F turn = Matrix3x2F::Rotation(m_rotation, centre);
-    // Row vectors: the target's own transform applies first.
-    return *Matrix3x2F::ReinterpretBaseType(&base) * flips * outputFlips * zoom * turn;
+    return ViewTransform(base, centre, m_flipHorizontal, m_flipVertical, m_outputFlipHorizontal, m_outputFlipVertical,
+                         m_zoom, m_rotation);
+}
+
+HRESULT DrawDevice::FrameCopyBitmap(ID2D1RenderTarget* target, ID2D1Bitmap** out) {
+    // The copy's rows are packed, its own width × 4 bytes apart.
+    return target->CreateBitmap(
+        D2D1::SizeU(m_frameCopyWidth, m_frameCopyHeight), m_pFrameCopy.get(), m_frameCopyWidth * 4,
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f,
+                               96.0f),
+        out);
 }
 
 HRESULT DrawDevice::SetOutputSize(UINT32 width, UINT32 height) {
@@ -93,12 +96,7 @@ BYTE* DrawDevice::ComposeOutputFrame(int* width, int* height) {
     HRESULT hr = S_OK;
     ComPointer<ID2D1Bitmap> frame;
     if (m_pOutputWicRT && m_pFrameCopy && m_frameCopyWidth != 0 && m_frameCopyHeight != 0) {
-        // The copy's rows are packed, its own width × 4 bytes apart.
-        hr = m_pOutputWicRT->CreateBitmap(
-            D2D1::SizeU(m_frameCopyWidth, m_frameCopyHeight), m_pFrameCopy.get(), m_frameCopyWidth * 4,
-            D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f,
-                                   96.0f),
-            frame.ReleaseAndGetAddressOf());
+        hr = FrameCopyBitmap(m_pOutputWicRT, frame.ReleaseAndGetAddressOf());
     }
     ComPointer<ID2D1Bitmap> layer;
     if (SUCCEEDED(hr) && m_pOutputRT)

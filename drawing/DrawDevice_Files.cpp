@@ -59,6 +59,15 @@ std::wstring WithBackslash(const std::wstring& folder) {
     return folder;
 }
 
+// Moves the first and last point, the corners of a selection, by `d` right and down: a picture
+// made from the selection is placed beside it.
+void ShiftCorners(std::vector<D2D1_POINT_2F>* points, float d) {
+    points->front().x += d;
+    points->front().y += d;
+    points->back().x += d;
+    points->back().y += d;
+}
+
 } // namespace
 
 DrawDevice::LocalTimeSource DrawDevice::ReplaceLocalTimeSource(LocalTimeSource source) {
@@ -171,12 +180,7 @@ HRESULT DrawDevice::SaveSnapshot(std::wstring folder, int mode) {
 
     ComPointer<ID2D1Bitmap> source;
     if (haveCopy) {
-        // The copy's rows are packed, width × 4 bytes apart.
-        hr = target->CreateBitmap(
-            D2D1::SizeU(width, height), m_pFrameCopy.get(), width * 4,
-            D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f,
-                                   96.0f),
-            source.ReleaseAndGetAddressOf());
+        hr = FrameCopyBitmap(target, source.ReleaseAndGetAddressOf());
         if (FAILED(hr))
             return hr;
     } else {
@@ -317,9 +321,7 @@ HRESULT DrawDevice::ExportPicture(std::wstring path) {
         p0 = m_points.front();
         p1 = m_points.back();
     }
-    const bool selectionDiffers = m_selectionStart.x != m_selectionEnd.x || m_selectionStart.y != m_selectionEnd.y;
-
-    if (m_operationKind == AnnotationKind::Selection && m_operationState != 0 && selectionDiffers)
+    if (m_operationKind == AnnotationKind::Selection && m_operationState != 0 && HasSelectedArea())
         return WriteSelectionPicture(path);
 
     ComPointer<IWICBitmap> bitmap;
@@ -381,9 +383,8 @@ HRESULT DrawDevice::ExportPicture(std::wstring path) {
 
 HRESULT DrawDevice::WriteSelectionPicture(std::wstring path) {
     CritSecGuard guard(m_lock);
-    const bool selectionDiffers = m_selectionStart.x != m_selectionEnd.x || m_selectionStart.y != m_selectionEnd.y;
     // Without a selected area there is nothing to write, and no file is made.
-    if (m_operationKind != AnnotationKind::Selection || !selectionDiffers || !m_pSelectionBitmap2 || m_points.empty())
+    if (m_operationKind != AnnotationKind::Selection || !HasSelectedArea() || !m_pSelectionBitmap2 || m_points.empty())
         return E_FAIL;
     float dpiX = 96.0f, dpiY = 96.0f;
     if (m_pRenderTarget)
@@ -446,10 +447,7 @@ void DrawDevice::CreateFromSelection() {
         if (!MakeSelectionPictureFile(annotation))
             return;
         if (m_pHwndCRT && !m_points.empty()) {
-            m_points.front().x += d;
-            m_points.front().y += d;
-            m_points.back().x += d;
-            m_points.back().y += d;
+            ShiftCorners(&m_points, d);
             annotation->AddPoint(m_pHwndCRT, m_points.front().x, m_points.front().y);
             annotation->AddPoint(m_pHwndCRT, m_points.back().x, m_points.back().y);
         }
@@ -473,10 +471,7 @@ void DrawDevice::CreateFromSelection() {
         annotation->SetScale(m_canvasScale, nullptr);
         annotation->SetImagePath(m_picturePath);
         if (m_pHwndCRT && !m_points.empty()) {
-            m_points.front().x += d;
-            m_points.front().y += d;
-            m_points.back().x += d;
-            m_points.back().y += d;
+            ShiftCorners(&m_points, d);
             annotation->AddPoint(m_pHwndCRT, m_points.front().x, m_points.front().y);
             annotation->AddPoint(m_pHwndCRT, m_points.back().x, m_points.back().y);
             if (m_operationKind == AnnotationKind::FilePicture)
@@ -535,10 +530,7 @@ void DrawDevice::CutSelection() {
         picture->SetSelectionTargetFlag(TRUE);
         m_currentOperation = picture;
         if (havePoints) {
-            m_points.front().x += d;
-            m_points.front().y += d;
-            m_points.back().x += d;
-            m_points.back().y += d;
+            ShiftCorners(&m_points, d);
             picture->SetBitmap(m_pSelectionBitmap);
             if (!MakeSelectionPictureFile(picture))
                 return;

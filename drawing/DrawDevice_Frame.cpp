@@ -27,17 +27,6 @@ DrawDevice::Seams& CurrentSeams() {
     return seams;
 }
 
-D2D1_MATRIX_3X2_F FrameTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F centre, BOOL flipH, BOOL flipV,
-                                 BOOL outFlipH, BOOL outFlipV, float zoom, float rotation) {
-    using D2D1::Matrix3x2F;
-    const Matrix3x2F flips = Matrix3x2F::Scale(flipH ? -1.0f : 1.0f, flipV ? -1.0f : 1.0f, centre);
-    const Matrix3x2F outputFlips = Matrix3x2F::Scale(outFlipH ? -1.0f : 1.0f, outFlipV ? -1.0f : 1.0f, centre);
-    const Matrix3x2F scale = Matrix3x2F::Scale(zoom, zoom, centre);
-    const Matrix3x2F turn = Matrix3x2F::Rotation(rotation, centre);
-    // Row vectors: the target's own transform applies first.
-    return *Matrix3x2F::ReinterpretBaseType(&base) * flips * outputFlips * scale * turn;
-}
-
 } // namespace
 
 DrawDevice::Seams DrawDevice::DefaultSeams() {
@@ -48,6 +37,17 @@ DrawDevice::Seams DrawDevice::ReplaceSeams(const Seams& seams) {
     Seams previous = CurrentSeams();
     CurrentSeams() = seams;
     return previous;
+}
+
+D2D1_MATRIX_3X2_F DrawDevice::ViewTransform(const D2D1_MATRIX_3X2_F& base, D2D1_POINT_2F centre, BOOL flipH, BOOL flipV,
+                                            BOOL outFlipH, BOOL outFlipV, float zoom, float rotation) {
+    using D2D1::Matrix3x2F;
+    const Matrix3x2F flips = Matrix3x2F::Scale(flipH ? -1.0f : 1.0f, flipV ? -1.0f : 1.0f, centre);
+    const Matrix3x2F outputFlips = Matrix3x2F::Scale(outFlipH ? -1.0f : 1.0f, outFlipV ? -1.0f : 1.0f, centre);
+    const Matrix3x2F scale = Matrix3x2F::Scale(zoom, zoom, centre);
+    const Matrix3x2F turn = Matrix3x2F::Rotation(rotation, centre);
+    // Row vectors: the target's own transform applies first.
+    return *Matrix3x2F::ReinterpretBaseType(&base) * flips * outputFlips * scale * turn;
 }
 
 D2D1_RECT_F DrawDevice::CanvasRectangle() const {
@@ -131,7 +131,6 @@ HRESULT DrawDevice::DrawFrame(const BYTE* bits, LONG stride, int, int) {
     // would read outside the caller's pixels.
     if (stride <= 0 || static_cast<UINT64>(stride) < static_cast<UINT64>(width) * 4)
         return E_INVALIDARG;
-    m_frameStride = stride;
 
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     const size_t copyBytes = rowBytes * height;
@@ -167,7 +166,7 @@ HRESULT DrawDevice::DrawFrame(const BYTE* bits, LONG stride, int, int) {
     m_shownZoom = m_zoom;
     m_shownRotation = m_rotation;
     DrawPageAndFrame(m_pFrameBitmap, m_shownFlipHorizontal, m_shownFlipVertical, m_shownOutputFlipHorizontal,
-                     m_shownOutputFlipVertical, m_shownZoom, m_shownRotation, true);
+                     m_shownOutputFlipVertical, m_shownZoom, m_shownRotation);
     m_pShownFrameBitmap = m_pFrameBitmap;
     if (m_pCanvasBitmap)
         m_pRenderTarget->DrawBitmap(m_pCanvasBitmap, CanvasRectangle(), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
@@ -179,7 +178,7 @@ HRESULT DrawDevice::DrawFrame(const BYTE* bits, LONG stride, int, int) {
 
 // The page and the frame clipped to the canvas rectangle, under the frame transform.
 void DrawDevice::DrawPageAndFrame(ID2D1Bitmap* frame, BOOL flipH, BOOL flipV, BOOL outFlipH, BOOL outFlipV, float zoom,
-                                  float rotation, bool storeTransform) {
+                                  float rotation) {
     const D2D1_RECT_F canvas = CanvasRectangle();
     if (m_pPageBrush)
         m_pRenderTarget->FillRectangle(canvas, m_pPageBrush);
@@ -187,10 +186,8 @@ void DrawDevice::DrawPageAndFrame(ID2D1Bitmap* frame, BOOL flipH, BOOL flipV, BO
     D2D1_MATRIX_3X2_F base;
     m_pRenderTarget->GetTransform(&base);
     const D2D1_SIZE_F size = m_pRenderTarget->GetSize();
-    const D2D1_MATRIX_3X2_F transform = FrameTransform(base, D2D1::Point2F(size.width / 2, size.height / 2), flipH,
-                                                       flipV, outFlipH, outFlipV, zoom, rotation);
-    if (storeTransform)
-        m_viewTransform = transform;
+    const D2D1_MATRIX_3X2_F transform = ViewTransform(base, D2D1::Point2F(size.width / 2, size.height / 2), flipH,
+                                                      flipV, outFlipH, outFlipV, zoom, rotation);
 
     // A rectangular clip is all the frame needs.
     m_pRenderTarget->PushAxisAlignedClip(canvas, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
@@ -221,7 +218,7 @@ HRESULT DrawDevice::Redraw() {
         }
     }
     DrawPageAndFrame(m_pShownFrameBitmap, m_shownFlipHorizontal, m_shownFlipVertical, m_shownOutputFlipHorizontal,
-                     m_shownOutputFlipVertical, m_shownZoom, m_shownRotation, false);
+                     m_shownOutputFlipVertical, m_shownZoom, m_shownRotation);
     if (m_pPictureBitmap && !m_cameraOpen)
         m_pRenderTarget->DrawBitmap(m_pPictureBitmap, CanvasRectangle(), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     if (m_pCanvasBitmap)
@@ -247,8 +244,7 @@ void DrawDevice::DrawDecorations() {
         m_pRenderTarget->FillRectangle(D2D1::RectF(pointer.x - w, pointer.y - w, pointer.x + w, pointer.y + w),
                                        m_pWhiteBrush);
     }
-    if (m_operationKind == AnnotationKind::Selection && m_operationState != 0 &&
-        (m_selectionStart.x != m_selectionEnd.x || m_selectionStart.y != m_selectionEnd.y) &&
+    if (m_operationKind == AnnotationKind::Selection && m_operationState != 0 && HasSelectedArea() &&
         m_boundingPoints.size() > 4) {
         const float left = static_cast<float>(m_destRect.left), top = static_cast<float>(m_destRect.top);
         const D2D1_POINT_2F p0 = m_boundingPoints[0], p4 = m_boundingPoints[4];

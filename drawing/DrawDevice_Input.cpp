@@ -115,6 +115,33 @@ void DrawDevice::ShowToolCursor(int tool) {
     }
 }
 
+void DrawDevice::ShowDrawingCursor(int kind) {
+    if (kind == AnnotationKind::Pencil)
+        ShowIconCursor(kCursorPencil);
+    else if (kind == AnnotationKind::Eraser)
+        ShowIconCursor(kCursorEraser);
+    else
+        ShowIconCursor(kCursorHandle);
+}
+
+void DrawDevice::TakeEditorText() {
+    std::wstring text;
+    m_pTextEditor->GetText(&text);
+    m_currentOperation->SetText(text);
+    m_pTextEditor->Reset();
+}
+
+void DrawDevice::FitEditorToTextBox() {
+    if (m_operationKind != AnnotationKind::TextBox || !m_currentOperation || !m_pTextEditor ||
+        m_boundingPoints.size() <= 4)
+        return;
+    // Bounding points 0 and 4 are opposite corners; the editor sits inside the box's border.
+    D2D1_POINT_2F p0 = m_boundingPoints[0], p1 = m_boundingPoints[4];
+    Normalize(&p0, &p1);
+    const float k = m_canvasScale;
+    m_pTextEditor->SetRect(p0.x + 2 * k, p0.y + 2 * k, p1.x - p0.x - 4 * k, p1.y - p0.y - 4 * k, false);
+}
+
 void DrawDevice::ClearRedoList() {
     CritSecGuard guard(m_lock);
     m_redoList.clear();
@@ -156,12 +183,7 @@ HRESULT DrawDevice::StartAnnotation(float cx, float cy) {
     m_currentOperation = nullptr;
     ComPointer<IDrawGeometryOperation> annotation;
     HRESULT hr = NewAnnotation(m_tool, annotation.ReleaseAndGetAddressOf());
-    if (m_tool == AnnotationKind::Pencil)
-        ShowIconCursor(kCursorPencil);
-    else if (m_tool == AnnotationKind::Eraser)
-        ShowIconCursor(kCursorEraser);
-    else
-        ShowIconCursor(kCursorHandle);
+    ShowDrawingCursor(m_tool);
     if (FAILED(hr))
         return hr;
     // No handles yet: they are built once the shape has its size.
@@ -195,12 +217,8 @@ bool DrawDevice::TryEditCurrent(float cx, float cy) {
     // The press is outside: the annotation is finished.
     m_currentOperation->ShowHandles(FALSE);
     m_currentOperation->CopyPoints(&m_points);
-    if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor) {
-        std::wstring text;
-        m_pTextEditor->GetText(&text);
-        m_currentOperation->SetText(text);
-        m_pTextEditor->Reset();
-    }
+    if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor)
+        TakeEditorText();
     m_operationState = 0;
     int kind = 0;
     m_currentOperation->GetKind(&kind);
@@ -227,9 +245,9 @@ void DrawDevice::UpdateHoverCursor(float cx, float cy) {
     ShowToolCursor(m_cursorTool);
 }
 
-void DrawDevice::CopySelectionPictures() {
+HRESULT DrawDevice::CopySelectionPictures() {
     CopyRegion(m_pHwndCRT, m_pSelectionBitmap.ReleaseAndGetAddressOf(), nullptr);
-    CaptureSelection(m_pSelectionBitmap2.ReleaseAndGetAddressOf());
+    return CaptureSelection(m_pSelectionBitmap2.ReleaseAndGetAddressOf());
 }
 
 // ---- stylus ----
@@ -373,13 +391,7 @@ HRESULT DrawDevice::OnMouseMove(float x, float y) {
         m_pTextEditor->OnMouseMove(c.x, c.y);
     }
 
-    if (m_operationKind == AnnotationKind::TextBox && m_currentOperation && m_pTextEditor &&
-        m_boundingPoints.size() > 4) {
-        D2D1_POINT_2F p0 = m_boundingPoints[0], p1 = m_boundingPoints[4];
-        Normalize(&p0, &p1);
-        const float k = m_canvasScale;
-        m_pTextEditor->SetRect(p0.x + 2 * k, p0.y + 2 * k, p1.x - p0.x - 4 * k, p1.y - p0.y - 4 * k, false);
-    }
+    FitEditorToTextBox();
 
     WhiteBalanceDrag(x, y);
     TrackOverlayPointer(x, y, true);
@@ -412,8 +424,7 @@ HRESULT DrawDevice::OnMouseUp(float x, float y) {
                 PostEvent(RendererEvent::CutAvailable, 1);
                 PostEvent(RendererEvent::CreateAvailable, 1);
             }
-            if (m_operationKind == AnnotationKind::Selection && m_currentOperation &&
-                Differ(m_selectionStart, m_selectionEnd)) {
+            if (m_operationKind == AnnotationKind::Selection && m_currentOperation && HasSelectedArea()) {
                 CopySelectionPictures();
             }
         }
@@ -463,12 +474,8 @@ HRESULT DrawDevice::SetTool(int kind) {
     m_operationState = 0;
     if (kind != AnnotationKind::Cut && m_currentOperation && m_points.size() >= 2 &&
         Differ(m_points.front(), m_points.back())) {
-        if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor) {
-            std::wstring text;
-            m_pTextEditor->GetText(&text);
-            m_currentOperation->SetText(text);
-            m_pTextEditor->Reset();
-        }
+        if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor)
+            TakeEditorText();
         m_currentOperation->ShowHandles(FALSE);
         int currentKind = 0;
         m_currentOperation->GetKind(&currentKind);

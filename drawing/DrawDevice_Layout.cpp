@@ -299,16 +299,7 @@ void DrawDevice::RelayoutPass(BOOL force) {
                 m_pTextEditor->Reset();
         }
 
-        if (m_currentOperation && m_operationKind == 8 && !m_boundingPoints.empty() && m_boundingPoints.size() > 4 &&
-            m_pTextEditor) {
-            D2D1_POINT_2F p0 = m_boundingPoints[0], p1 = m_boundingPoints[4];
-            if (p0.x > p1.x)
-                std::swap(p0.x, p1.x);
-            if (p0.y > p1.y)
-                std::swap(p0.y, p1.y);
-            const float s = m_canvasScale;
-            m_pTextEditor->SetRect(p0.x + 2 * s, p0.y + 2 * s, p1.x - p0.x - 4 * s, p1.y - p0.y - 4 * s, false);
-        }
+        FitEditorToTextBox();
     }
 
     if (m_whiteBalancePanelShown)

@@ -61,8 +61,7 @@ HRESULT DrawDevice::Clear() {
         return hr;
     area->SetScale(m_canvasScale, nullptr);
     ID2D1RenderTarget* target = m_pHwndCRT;
-    if (currentKind == AnnotationKind::Selection && m_operationState != 0 && !m_points.empty() &&
-        (m_selectionStart.x != m_selectionEnd.x || m_selectionStart.y != m_selectionEnd.y)) {
+    if (currentKind == AnnotationKind::Selection && m_operationState != 0 && !m_points.empty() && HasSelectedArea()) {
         area->AddPoint(target, m_points.front().x, m_points.front().y);
         area->AddPoint(target, m_points.back().x, m_points.back().y);
     } else {
@@ -193,12 +192,7 @@ HRESULT DrawDevice::ContinueOperation(std::vector<D2D1_POINT_2F> points, int kin
             m_currentOperation = nullptr;
             ComPointer<IDrawGeometryOperation> annotation;
             hr = NewAnnotation(kind, annotation.ReleaseAndGetAddressOf());
-            if (kind == AnnotationKind::Pencil)
-                SetCursor(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(255)));
-            else if (kind == AnnotationKind::Eraser)
-                SetCursor(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(253)));
-            else
-                SetCursor(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(263)));
+            ShowDrawingCursor(kind);
             if (SUCCEEDED(hr) && kind != AnnotationKind::Cut) {
                 annotation->SetScale(m_canvasScale, nullptr);
                 if (m_pHwndCRT) {
@@ -237,10 +231,8 @@ HRESULT DrawDevice::ContinueOperation(std::vector<D2D1_POINT_2F> points, int kin
                 if (kind == AnnotationKind::Selection && m_points.size() > 1) {
                     m_selectionPoints = m_points;
                     m_selectionPictureReady = 0;
-                    if (m_selectionStart.x != m_selectionEnd.x || m_selectionStart.y != m_selectionEnd.y) {
-                        CopyRegion(m_pHwndCRT, m_pSelectionBitmap.ReleaseAndGetAddressOf(), nullptr);
-                        hr = CaptureSelection(m_pSelectionBitmap2.ReleaseAndGetAddressOf());
-                    }
+                    if (HasSelectedArea())
+                        hr = CopySelectionPictures();
                 }
             }
         }

@@ -273,7 +273,6 @@ void DrawDevice::WhiteBalanceDrag(float x, float y) {
         if (x > thumbX + 7.0f / u)
             m_wb.value += step;
     } else {
-        m_wb.thumb.x = x;
         m_wb.value = static_cast<long>((x - m_wb.slider.left) * static_cast<float>(m_wb.maximum - m_wb.minimum) /
                                            m_wb.sliderWidth +
                                        static_cast<float>(m_wb.minimum));

@@ -20,6 +20,18 @@
 #include "foundation/CritSec.h"
 #include "foundation/SharedObject.h"
 
+namespace AnnotationGeometry {
+
+// Between Direct2D's points and the geometry's own.
+inline PointF ToPoint(D2D1_POINT_2F p) {
+    return {p.x, p.y};
+}
+inline D2D1_POINT_2F ToD2D(PointF p) {
+    return D2D1::Point2F(p.x, p.y);
+}
+
+} // namespace AnnotationGeometry
+
 class DrawGeometryOperation : public IImageOperation, public IDrawGeometryOperation {
 public:
     using Interfaces = InterfaceList<IImageOperation, IDrawGeometryOperation>;

@@ -7,10 +7,7 @@
 namespace {
 
 using AnnotationGeometry::PointF;
-
-PointF ToPoint(D2D1_POINT_2F p) {
-    return {p.x, p.y};
-}
+using AnnotationGeometry::ToPoint;
 
 // The rectangle of two corner points with its corners ordered, whatever the drag direction.
 D2D1_RECT_F CornerRect(D2D1_POINT_2F first, D2D1_POINT_2F last) {

@@ -11,13 +11,8 @@
 namespace {
 
 using AnnotationGeometry::PointF;
-
-PointF ToPoint(D2D1_POINT_2F p) {
-    return {p.x, p.y};
-}
-D2D1_POINT_2F ToD2D(PointF p) {
-    return D2D1::Point2F(p.x, p.y);
-}
+using AnnotationGeometry::ToD2D;
+using AnnotationGeometry::ToPoint;
 
 void TraceFailure(HRESULT hr) {
     wchar_t text[32];

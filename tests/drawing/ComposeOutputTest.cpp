@@ -3,34 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "TestFrames.h"
 #include "ToolsFixture.h"
 
 namespace {
 
-constexpr unsigned kRed = 0xFF0000, kGreen = 0x00FF00, kQuadBlue = 0x0000FF, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
+using TestFrames::QuadrantFrame;
 
-// Top-down BGRA: red, green, blue and white quadrants (top-left, top-right, bottom-left,
-// bottom-right), optionally inside a yellow ring one eighth wide.
-std::vector<BYTE> QuadrantFrame(UINT32 width, UINT32 height, bool ring) {
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    for (UINT32 y = 0; y < height; ++y) {
-        for (UINT32 x = 0; x < width; ++x) {
-            unsigned rgb;
-            if (ring && (x < width / 8 || x >= width - width / 8 || y < height / 8 || y >= height - height / 8))
-                rgb = kYellow;
-            else if (y < height / 2)
-                rgb = x < width / 2 ? kRed : kGreen;
-            else
-                rgb = x < width / 2 ? kQuadBlue : kWhite;
-            BYTE* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = rgb & 0xFF;
-            p[1] = (rgb >> 8) & 0xFF;
-            p[2] = (rgb >> 16) & 0xFF;
-            p[3] = 0xFF;
-        }
-    }
-    return pixels;
-}
+constexpr unsigned kRed = 0xFF0000, kGreen = 0x00FF00, kQuadBlue = 0x0000FF, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
 
 struct Probe {
     int x, y; // output pixels
@@ -51,8 +31,7 @@ struct ComposeCase {
 class ComposeOutputTest : public ToolsTest {
 protected:
     unsigned At(const BYTE* pixels, int width, int x, int y) {
-        const BYTE* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
-        return (static_cast<unsigned>(p[2]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[0];
+        return TestFrames::PixelRgb(pixels + (static_cast<size_t>(y) * width + x) * 4);
     }
 };
 

@@ -7,51 +7,20 @@
 
 #include <vector>
 
+#include "TestFrames.h"
 #include "WorkAreaFixture.h"
 #include "foundation/Log.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
 
+using TestFrames::QuadrantFrame;
+using TestFrames::SolidFrame;
 using TestSupport::PixelProbe;
 
 namespace {
 
 constexpr unsigned kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
 constexpr unsigned kBlack = 0x000000;
-
-// Top-down BGRA pixels: red, green, blue and white quadrants (top-left, top-right,
-// bottom-left, bottom-right), optionally inside a yellow ring one eighth wide.
-std::vector<BYTE> QuadrantFrame(UINT32 width, UINT32 height, bool ring) {
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    for (UINT32 y = 0; y < height; ++y) {
-        for (UINT32 x = 0; x < width; ++x) {
-            unsigned rgb;
-            if (ring && (x < width / 8 || x >= width - width / 8 || y < height / 8 || y >= height - height / 8))
-                rgb = kYellow;
-            else if (y < height / 2)
-                rgb = x < width / 2 ? kRed : kGreen;
-            else
-                rgb = x < width / 2 ? kBlue : kWhite;
-            BYTE* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = rgb & 0xFF;
-            p[1] = (rgb >> 8) & 0xFF;
-            p[2] = (rgb >> 16) & 0xFF;
-            p[3] = 0xFF;
-        }
-    }
-    return pixels;
-}
-
-std::vector<BYTE> SolidFrame(UINT32 width, UINT32 height, unsigned rgb) {
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = rgb & 0xFF;
-        pixels[i + 1] = (rgb >> 8) & 0xFF;
-        pixels[i + 2] = (rgb >> 16) & 0xFF;
-        pixels[i + 3] = 0xFF;
-    }
-    return pixels;
-}
 
 // Probes at the centres of the four quadrants of a 400 × 300 window.
 std::vector<PixelProbe> Quadrants(unsigned tl, unsigned tr, unsigned bl, unsigned br) {

@@ -5,11 +5,14 @@
 
 #include <wincodec.h>
 
+#include "TestFrames.h"
 #include "ToolsFixture.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/FileHelpers.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
+
+using TestFrames::QuadrantFrame;
 
 namespace {
 
@@ -22,10 +25,7 @@ struct Decoded {
     GUID container = {};
     UINT width = 0, height = 0;
     std::vector<BYTE> bgra; // top-down, straight alpha
-    unsigned At(UINT x, UINT y) const {
-        const BYTE* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
-        return (static_cast<unsigned>(p[2]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[0];
-    }
+    unsigned At(UINT x, UINT y) const { return TestFrames::PixelRgb(&bgra[(static_cast<size_t>(y) * width + x) * 4]); }
     BYTE AlphaAt(UINT x, UINT y) const { return bgra[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
 };
 
@@ -61,13 +61,7 @@ Decoded Decode(const std::wstring& path) {
 
 // A PNG of one colour (0xRRGGBB) and this size.
 HRESULT WriteSolidPng(const std::wstring& path, UINT width, UINT height, unsigned rgb) {
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = rgb & 0xFF;
-        pixels[i + 1] = (rgb >> 8) & 0xFF;
-        pixels[i + 2] = (rgb >> 16) & 0xFF;
-        pixels[i + 3] = 0xFF;
-    }
+    std::vector<BYTE> pixels = TestFrames::SolidFrame(width, height, rgb);
     ComPointer<IWICImagingFactory> factory;
     ComPointer<IWICBitmap> bitmap;
     ComPointer<IWICStream> stream;
@@ -112,22 +106,6 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder) {
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return names;
-}
-
-std::vector<BYTE> QuadrantFrame(UINT32 width, UINT32 height) {
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    for (UINT32 y = 0; y < height; ++y) {
-        for (UINT32 x = 0; x < width; ++x) {
-            const unsigned rgb =
-                y < height / 2 ? (x < width / 2 ? 0xFF0000 : 0x00FF00) : (x < width / 2 ? 0x0000FF : 0xFFFFFF);
-            BYTE* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = rgb & 0xFF;
-            p[1] = (rgb >> 8) & 0xFF;
-            p[2] = (rgb >> 16) & 0xFF;
-            p[3] = 0xFF;
-        }
-    }
-    return pixels;
 }
 
 } // namespace

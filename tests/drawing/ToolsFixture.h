@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DrawDeviceToolsAccess.h"
+#include "TestFrames.h"
 #include "WorkAreaFixture.h"
 #include "drawing/AnnotationKind.h"
 
@@ -83,8 +84,7 @@ protected:
         y /= 2;
         if (!pixels || x < 0 || y < 0 || x >= width || y >= height)
             return 0xDEADBEEF;
-        const BYTE* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
-        return (static_cast<unsigned>(p[2]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[0];
+        return TestFrames::PixelRgb(pixels + (static_cast<size_t>(y) * width + x) * 4);
     }
 
     // Output pixels near `rgb` in a canvas rectangle (one composition, every other pixel).
@@ -95,9 +95,7 @@ protected:
         int count = 0;
         for (int y = top / 2; pixels && y < bottom / 2 && y < height; ++y) {
             for (int x = left / 2; x < right / 2 && x < width; ++x) {
-                const BYTE* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
-                const unsigned seen = (static_cast<unsigned>(p[2]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[0];
-                if (Near(seen, rgb, tolerance))
+                if (Near(TestFrames::PixelRgb(pixels + (static_cast<size_t>(y) * width + x) * 4), rgb, tolerance))
                     ++count;
             }
         }
