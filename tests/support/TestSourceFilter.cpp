@@ -5,44 +5,12 @@
 #include <cstring>
 #include <new>
 
-#include <dvdmedia.h>
-
 namespace TestSupport {
 
 namespace {
 // {6A0F3D2E-8B41-4C55-9E1A-3C7B2D9F0A11}
 const CLSID CLSID_TestSourceFilter = {0x6A0F3D2E, 0x8B41, 0x4C55, {0x9E, 0x1A, 0x3C, 0x7B, 0x2D, 0x9F, 0x0A, 0x11}};
 } // namespace
-
-CMediaType MakeVideoType(const GUID& subtype, const GUID& formatType, LONG width, LONG height, WORD bitCount) {
-    CMediaType type(&MEDIATYPE_Video);
-    type.SetSubtype(&subtype);
-    type.SetFormatType(&formatType);
-    const LONG rows = height < 0 ? -height : height;
-    const ULONG imageSize = static_cast<ULONG>(width) * rows * (bitCount / 8);
-    type.SetSampleSize(imageSize);
-    const bool rgb = IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB24);
-    BITMAPINFOHEADER* header = nullptr;
-    if (IsEqualGUID(formatType, FORMAT_VideoInfo2)) {
-        auto* info = reinterpret_cast<VIDEOINFOHEADER2*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
-        info->AvgTimePerFrame = 333333;
-        info->dwPictAspectRatioX = static_cast<DWORD>(width);
-        info->dwPictAspectRatioY = static_cast<DWORD>(rows);
-        header = &info->bmiHeader;
-    } else {
-        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-        info->AvgTimePerFrame = 333333;
-        header = &info->bmiHeader;
-    }
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = bitCount;
-    header->biCompression = rgb ? BI_RGB : subtype.Data1;
-    header->biSizeImage = imageSize;
-    return type;
-}
 
 TestSourcePin::TestSourcePin(TestSourceFilter* filter, CCritSec* lock, HRESULT* result)
     : CBaseOutputPin(L"Test source pin", filter, lock, result, L"Out"), m_source(filter) {}
@@ -152,11 +120,6 @@ void TestSourceFilter::SetRepeatFrame(const std::vector<BYTE>& data) {
         m_repeating = true;
     }
     SetEvent(m_wakeEvent.Get());
-}
-
-void TestSourceFilter::ClearRepeatFrame() {
-    CritSecGuard guard(m_queueLock);
-    m_repeating = false;
 }
 
 HRESULT TestSourceFilter::Flush() {
