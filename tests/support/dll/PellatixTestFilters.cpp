@@ -12,6 +12,7 @@
 #include <dshow.h>
 
 #include <string>
+#include <utility>
 
 #include "foundation/ComPointer.h"
 #include "platform/FilterSetup.h"
@@ -60,26 +61,21 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    ComPointer<IClassFactory> factory;
+    ObjectCreator creator;
     if (IsEqualCLSID(clsid, CLSID_VirtualCamera)) {
         VirtualCameraConfig config = CameraConfig();
-        IClassFactory* made = MakeCreatorFactory([config](REFIID wanted, void** object) {
+        creator = [config](REFIID wanted, void** object) {
             return CreateVirtualCamera(config, CLSID_VirtualCamera, wanted, object);
-        });
-        if (!made)
-            return E_OUTOFMEMORY;
-        factory = made;
-        made->Release();
+        };
     } else if (IsEqualCLSID(clsid, CLSID_MjpegDec)) {
-        IClassFactory* made = MakeCreatorFactory(
-            [](REFIID wanted, void** object) { return CreateMjpegTransform(CLSID_MjpegDec, wanted, object); });
-        if (!made)
-            return E_OUTOFMEMORY;
-        factory = made;
-        made->Release();
+        creator = [](REFIID wanted, void** object) { return CreateMjpegTransform(CLSID_MjpegDec, wanted, object); };
     } else {
         return CLASS_E_CLASSNOTAVAILABLE;
     }
+    ComPointer<IClassFactory> factory;
+    *factory.ReleaseAndGetAddressOf() = MakeCreatorFactory(std::move(creator)); // takes the new reference
+    if (!factory)
+        return E_OUTOFMEMORY;
     return factory->QueryInterface(iid, out);
 }
 
