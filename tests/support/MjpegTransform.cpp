@@ -10,6 +10,7 @@
 #include "platform/BaseFilter.h"
 #include "platform/BaseInputPin.h"
 #include "platform/BaseOutputPin.h"
+#include "tests/support/PinBuffers.h"
 #include "tests/support/VideoTypes.h"
 
 namespace TestSupport {
@@ -204,16 +205,7 @@ HRESULT RgbOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
     LONG width = 0, height = 0;
     if (!VideoSize(m_mt, &width, &height, nullptr))
         return E_UNEXPECTED;
-    request->cBuffers = request->cBuffers > 2 ? request->cBuffers : 2;
-    if (request->cbBuffer < width * height * 4)
-        request->cbBuffer = width * height * 4;
-    if (request->cbAlign < 1)
-        request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= width * height * 4 ? S_OK : E_FAIL;
+    return RequestBuffers(allocator, request, 2, width * height * 4);
 }
 
 } // namespace

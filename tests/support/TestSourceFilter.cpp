@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "tests/support/PinBuffers.h"
 namespace TestSupport {
 
 namespace {
@@ -34,15 +35,7 @@ HRESULT TestSourcePin::GetMediaType(int position, CMediaType* type) {
 }
 
 HRESULT TestSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    request->cBuffers = request->cBuffers > 2 ? request->cBuffers : 2;
-    request->cbBuffer = m_source->BufferSize();
-    if (request->cbAlign <= 0)
-        request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= request->cbBuffer ? S_OK : E_FAIL;
+    return RequestBuffers(allocator, request, 2, m_source->BufferSize());
 }
 
 HRESULT TestSourceFilter::Create(const std::vector<CMediaType>& types, long bufferSize, TestSourceFilter** out) {

@@ -11,6 +11,7 @@
 #include "foundation/UniqueHandle.h"
 #include "platform/BaseFilter.h"
 #include "platform/BaseOutputPin.h"
+#include "tests/support/PinBuffers.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/VideoTypes.h"
 
@@ -406,15 +407,10 @@ HRESULT VirtualCameraPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_P
     LONG width = 0, height = 0;
     if (!VideoInfoSize(m_mt, &width, &height))
         return E_UNEXPECTED;
-    request->cBuffers = request->cBuffers > 3 ? request->cBuffers : 3;
-    request->cbBuffer = width * height * 3;
+    // Frames are copied in whole: no prefix, no alignment.
     request->cbAlign = 1;
     request->cbPrefix = 0;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= request->cbBuffer ? S_OK : E_FAIL;
+    return RequestBuffers(allocator, request, 3, width * height * 3);
 }
 
 HRESULT VirtualCameraPin::Active() {
