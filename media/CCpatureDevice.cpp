@@ -44,11 +44,7 @@ template <class T> void** OutSlot(ComPointer<T>& p) {
 
 CCpatureDevice::~CCpatureDevice() {
     CritSecGuard guard(m_lock);
-    if (m_previewing)
-        StopPreview();
-    if (m_previewGraphBuilt)
-        TearDownGraph();
-    FreeCapFilters();
+    ReleaseGraph();
     DeleteMediaType(m_selectedType);
     m_selectedType = nullptr;
 }
@@ -82,22 +78,14 @@ HRESULT CCpatureDevice::Open(IDeviceInfo* video, IDeviceInfo*, ICoravelCamCallba
 int CCpatureDevice::Close() {
     CritSecGuard guard(m_lock);
     m_videoMoniker = nullptr;
-    if (m_previewing)
-        StopPreview();
-    if (m_previewGraphBuilt)
-        TearDownGraph();
-    FreeCapFilters();
+    ReleaseGraph();
     return 0;
 }
 
 HRESULT CCpatureDevice::Init(IMoniker* videoMoniker, IMoniker*) {
     CritSecGuard guard(m_lock);
     m_videoMoniker = videoMoniker;
-    if (m_previewing)
-        StopPreview();
-    if (m_previewGraphBuilt)
-        TearDownGraph();
-    FreeCapFilters();
+    ReleaseGraph();
 
     if (!InitCapFilters()) {
         LOG_AT_HERE("InitCapFilters() is failed.");
@@ -468,6 +456,14 @@ void CCpatureDevice::TearDownGraph() {
         m_builder->ReleaseFilters();
     m_previewing = false;
     m_previewGraphBuilt = false;
+}
+
+void CCpatureDevice::ReleaseGraph() {
+    if (m_previewing)
+        StopPreview();
+    if (m_previewGraphBuilt)
+        TearDownGraph();
+    FreeCapFilters();
 }
 
 void CCpatureDevice::FreeCapFilters() {

@@ -47,6 +47,8 @@ private:
     BOOL StartPreview();
     BOOL StopPreview();
     void TearDownGraph();
+    // Stops the preview, takes the graph down and releases every filter.
+    void ReleaseGraph();
     void FreeCapFilters();
     HRESULT InsertMjpegDecoder();
     BOOL MakeBuilder();

@@ -18,9 +18,6 @@ public:
     ISampleCaptureGraphBuilder(const ISampleCaptureGraphBuilder&) = delete;
     ISampleCaptureGraphBuilder& operator=(const ISampleCaptureGraphBuilder&) = delete;
 
-    // True when the system builder could be created.
-    bool IsValid() const { return m_builder != nullptr; }
-
     HRESULT SetFiltergraph(IGraphBuilder* graph);
     HRESULT FindInterface(const GUID* category, const GUID* type, IBaseFilter* filter, REFIID iid, void** out);
     // Success codes such as VFW_S_NOPREVIEWPIN come back unchanged.

@@ -17,7 +17,6 @@ HRESULT CBaseVideoRenderer::StartStreaming() {
     {
         CritSecGuard render(m_RendererLock);
         m_cFramesDrawn = 0;
-        m_cFramesFailed = 0;
         m_firstFrameTick = m_lastFrameTick = 0;
     }
     return CBaseRenderer::StartStreaming();
@@ -34,8 +33,9 @@ void CBaseVideoRenderer::OnRenderEnd(IMediaSample*) {
 HRESULT CBaseVideoRenderer::get_FramesDroppedInRenderer(int* frames) {
     if (!frames)
         return E_POINTER;
-    CritSecGuard render(m_RendererLock);
-    *frames = m_cFramesFailed;
+    // Every sample received is presented when due or withdrawn by a stop or a flush; the
+    // renderer itself never drops one.
+    *frames = 0;
     return S_OK;
 }
 

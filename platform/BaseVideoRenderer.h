@@ -28,7 +28,6 @@ public:
 private:
     // Guarded by m_RendererLock (written while a sample is presented).
     int m_cFramesDrawn = 0;
-    int m_cFramesFailed = 0;
     DWORD m_firstFrameTick = 0;
     DWORD m_lastFrameTick = 0;
 };

@@ -2,23 +2,9 @@
 
 #include <string>
 
+#include "foundation/UniqueHandle.h"
+
 namespace {
-
-class RegKey {
-public:
-    RegKey() = default;
-    ~RegKey() {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    HKEY* Put() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 std::wstring ClassKeyPath(const CLSID& clsid) {
     wchar_t text[40] = {};
@@ -37,17 +23,18 @@ HRESULT AMovieSetupRegisterServer(const CLSID& clsid, const wchar_t* name, const
                                   const wchar_t* threadingModel, const wchar_t* serverType) {
     if (!name || !modulePath || !threadingModel || !serverType)
         return E_POINTER;
-    RegKey classKey;
+    UniqueRegKey classKey;
     LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKeyPath(clsid).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                     classKey.Put(), nullptr);
+                                     classKey.ReleaseAndGetAddressOf(), nullptr);
     if (status != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(status);
     status = SetString(classKey.Get(), nullptr, name);
     if (status != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(status);
 
-    RegKey serverKey;
-    status = RegCreateKeyExW(classKey.Get(), serverType, 0, nullptr, 0, KEY_WRITE, nullptr, serverKey.Put(), nullptr);
+    UniqueRegKey serverKey;
+    status = RegCreateKeyExW(classKey.Get(), serverType, 0, nullptr, 0, KEY_WRITE, nullptr,
+                             serverKey.ReleaseAndGetAddressOf(), nullptr);
     if (status != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(status);
     status = SetString(serverKey.Get(), nullptr, modulePath);

@@ -46,11 +46,8 @@ DWORD Regsvr32(const std::wstring& arguments) {
 }
 
 bool KeyExists(const wchar_t* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    UniqueRegKey key;
+    return RegOpenKeyExW(HKEY_CLASSES_ROOT, path, 0, KEY_READ, key.ReleaseAndGetAddressOf()) == ERROR_SUCCESS;
 }
 
 std::wstring ReadString(const std::wstring& path, const wchar_t* name) {

@@ -1,45 +1,10 @@
 #include "tests/support/FakeCaptureFilter.h"
 
-#include <dvdmedia.h>
-
 #include <cstring>
 
-namespace TestSupport {
+#include "tests/support/VideoTypes.h"
 
-AM_MEDIA_TYPE* MakeVideoMediaType(const GUID& subtype, const GUID& formatType, LONG width, LONG height,
-                                  REFERENCE_TIME frameInterval) {
-    auto* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    std::memset(type, 0, sizeof(*type));
-    type->majortype = MEDIATYPE_Video;
-    type->subtype = subtype;
-    type->formattype = formatType;
-    type->bFixedSizeSamples = FALSE;
-    type->lSampleSize = 0;
-    BITMAPINFOHEADER* header = nullptr;
-    if (IsEqualGUID(formatType, FORMAT_VideoInfo2)) {
-        type->cbFormat = sizeof(VIDEOINFOHEADER2);
-        type->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(type->cbFormat));
-        std::memset(type->pbFormat, 0, type->cbFormat);
-        auto* info = reinterpret_cast<VIDEOINFOHEADER2*>(type->pbFormat);
-        info->AvgTimePerFrame = frameInterval;
-        header = &info->bmiHeader;
-    } else {
-        type->cbFormat = sizeof(VIDEOINFOHEADER);
-        type->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(type->cbFormat));
-        std::memset(type->pbFormat, 0, type->cbFormat);
-        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
-        info->AvgTimePerFrame = frameInterval;
-        header = &info->bmiHeader;
-    }
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) ? 16 : 24;
-    header->biCompression = subtype.Data1;
-    header->biSizeImage = static_cast<DWORD>(width * height * header->biBitCount / 8);
-    return type;
-}
+namespace TestSupport {
 
 namespace {
 
@@ -147,8 +112,11 @@ public:
         if (index < 0 || index >= static_cast<int>(m_formats->size()))
             return S_FALSE;
         const FakeFormat& f = (*m_formats)[index];
-        *type = MakeVideoMediaType(f.subtype, f.formatType, f.width, f.height,
-                                   f.intervals.empty() ? 333333 : f.intervals.front());
+        CMediaType made = MakeVideoType(f.subtype, f.formatType, f.width, f.height,
+                                        IsEqualGUID(f.subtype, MEDIASUBTYPE_YUY2) ? 16 : 24,
+                                        f.intervals.empty() ? 333333 : f.intervals.front());
+        made.SetVariableSize();
+        *type = CreateMediaType(&made);
         std::memset(caps, 0, sizeof(VIDEO_STREAM_CONFIG_CAPS));
         return S_OK;
     }

@@ -37,8 +37,4 @@ struct FakeCaptureConfig {
 // Creates the filter (IBaseFilter, IPropertyBag, IAMVideoControl) and a pointer moniker on it.
 HRESULT CreateFakeCaptureMoniker(const FakeCaptureConfig& config, IMoniker** moniker);
 
-// A task-allocated MJPG or other video media type with a VIDEOINFOHEADER(2) block.
-AM_MEDIA_TYPE* MakeVideoMediaType(const GUID& subtype, const GUID& formatType, LONG width, LONG height,
-                                  REFERENCE_TIME frameInterval);
-
 } // namespace TestSupport

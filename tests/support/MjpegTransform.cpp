@@ -5,10 +5,13 @@
 #include <new>
 #include <vector>
 
+#include "foundation/ComPointer.h"
 #include "media/JpegDecoder.h"
 #include "platform/BaseFilter.h"
 #include "platform/BaseInputPin.h"
 #include "platform/BaseOutputPin.h"
+#include "tests/support/PinBuffers.h"
+#include "tests/support/VideoTypes.h"
 
 namespace TestSupport {
 
@@ -16,15 +19,9 @@ namespace {
 
 LONG g_decodeFailures = 0;
 
+// The frame size of a FORMAT_VideoInfo block that can be decoded into a bitmap.
 bool VideoSize(const AM_MEDIA_TYPE& type, LONG* width, LONG* height, REFERENCE_TIME* interval) {
-    if (!IsEqualGUID(type.formattype, FORMAT_VideoInfo) || !type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER))
-        return false;
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-    *width = info->bmiHeader.biWidth;
-    *height = info->bmiHeader.biHeight;
-    if (interval)
-        *interval = info->AvgTimePerFrame;
-    return *width > 0 && *height > 0;
+    return VideoInfoSize(type, width, height, interval) && *width > 0 && *height > 0;
 }
 
 class MjpegTransformFilter;
@@ -89,9 +86,7 @@ public:
 
         m_bgr.resize(static_cast<size_t>(width) * height * 3);
         JpegDecoderState state;
-        std::memset(&state, 0, sizeof(state));
-        state.initialized = 1;
-        InitJpegCpuPath(&state, JPEG_PATH_AUTO);
+        std::memset(&state, 0, sizeof(state)); // the decoder picks its kernels on first use
         int decodedWidth = 0, decodedHeight = 0;
         if (DecodeJpegFrame(static_cast<int>(length), data, m_bgr.data(), static_cast<int>(m_bgr.size()), &decodedWidth,
                             &decodedHeight, 1, &state) != 0 ||
@@ -100,8 +95,8 @@ public:
             return S_OK; // a broken frame is dropped; the stream goes on
         }
 
-        IMediaSample* out = nullptr;
-        hr = m_output->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+        ComPointer<IMediaSample> out;
+        hr = m_output->GetDeliveryBuffer(out.ReleaseAndGetAddressOf(), nullptr, nullptr, 0);
         if (FAILED(hr))
             return hr;
         BYTE* pixels = nullptr;
@@ -129,7 +124,6 @@ public:
         } else {
             hr = E_UNEXPECTED;
         }
-        out->Release();
         return hr;
     }
 
@@ -190,24 +184,7 @@ HRESULT RgbOutputPin::GetMediaType(int position, CMediaType* type) {
         !VideoSize(m_transform->Input()->CurrentMediaType(), &width, &height, &interval)) {
         return VFW_E_NOT_CONNECTED;
     }
-    type->InitMediaType();
-    type->SetType(&MEDIATYPE_Video);
-    type->SetSubtype(&MEDIASUBTYPE_RGB32);
-    type->SetFormatType(&FORMAT_VideoInfo);
-    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    if (!info)
-        return E_OUTOFMEMORY;
-    info->AvgTimePerFrame = interval;
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = width;
-    info->bmiHeader.biHeight = height;
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = 32;
-    info->bmiHeader.biCompression = BI_RGB;
-    info->bmiHeader.biSizeImage = static_cast<DWORD>(width * height * 4);
-    type->SetSampleSize(info->bmiHeader.biSizeImage);
-    type->SetTemporalCompression(FALSE);
-    type->bFixedSizeSamples = TRUE;
+    *type = MakeVideoType(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, width, height, 32, interval);
     return S_OK;
 }
 
@@ -228,16 +205,7 @@ HRESULT RgbOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
     LONG width = 0, height = 0;
     if (!VideoSize(m_mt, &width, &height, nullptr))
         return E_UNEXPECTED;
-    request->cBuffers = request->cBuffers > 2 ? request->cBuffers : 2;
-    if (request->cbBuffer < width * height * 4)
-        request->cbBuffer = width * height * 4;
-    if (request->cbAlign < 1)
-        request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= width * height * 4 ? S_OK : E_FAIL;
+    return RequestBuffers(allocator, request, 2, width * height * 4);
 }
 
 } // namespace

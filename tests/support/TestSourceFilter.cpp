@@ -5,44 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include <dvdmedia.h>
-
+#include "tests/support/PinBuffers.h"
 namespace TestSupport {
 
 namespace {
 // {6A0F3D2E-8B41-4C55-9E1A-3C7B2D9F0A11}
 const CLSID CLSID_TestSourceFilter = {0x6A0F3D2E, 0x8B41, 0x4C55, {0x9E, 0x1A, 0x3C, 0x7B, 0x2D, 0x9F, 0x0A, 0x11}};
 } // namespace
-
-CMediaType MakeVideoType(const GUID& subtype, const GUID& formatType, LONG width, LONG height, WORD bitCount) {
-    CMediaType type(&MEDIATYPE_Video);
-    type.SetSubtype(&subtype);
-    type.SetFormatType(&formatType);
-    const LONG rows = height < 0 ? -height : height;
-    const ULONG imageSize = static_cast<ULONG>(width) * rows * (bitCount / 8);
-    type.SetSampleSize(imageSize);
-    const bool rgb = IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB24);
-    BITMAPINFOHEADER* header = nullptr;
-    if (IsEqualGUID(formatType, FORMAT_VideoInfo2)) {
-        auto* info = reinterpret_cast<VIDEOINFOHEADER2*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER2)));
-        info->AvgTimePerFrame = 333333;
-        info->dwPictAspectRatioX = static_cast<DWORD>(width);
-        info->dwPictAspectRatioY = static_cast<DWORD>(rows);
-        header = &info->bmiHeader;
-    } else {
-        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-        info->AvgTimePerFrame = 333333;
-        header = &info->bmiHeader;
-    }
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = bitCount;
-    header->biCompression = rgb ? BI_RGB : subtype.Data1;
-    header->biSizeImage = imageSize;
-    return type;
-}
 
 TestSourcePin::TestSourcePin(TestSourceFilter* filter, CCritSec* lock, HRESULT* result)
     : CBaseOutputPin(L"Test source pin", filter, lock, result, L"Out"), m_source(filter) {}
@@ -66,15 +35,7 @@ HRESULT TestSourcePin::GetMediaType(int position, CMediaType* type) {
 }
 
 HRESULT TestSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    request->cBuffers = request->cBuffers > 2 ? request->cBuffers : 2;
-    request->cbBuffer = m_source->BufferSize();
-    if (request->cbAlign <= 0)
-        request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= request->cbBuffer ? S_OK : E_FAIL;
+    return RequestBuffers(allocator, request, 2, m_source->BufferSize());
 }
 
 HRESULT TestSourceFilter::Create(const std::vector<CMediaType>& types, long bufferSize, TestSourceFilter** out) {
@@ -152,11 +113,6 @@ void TestSourceFilter::SetRepeatFrame(const std::vector<BYTE>& data) {
         m_repeating = true;
     }
     SetEvent(m_wakeEvent.Get());
-}
-
-void TestSourceFilter::ClearRepeatFrame() {
-    CritSecGuard guard(m_queueLock);
-    m_repeating = false;
 }
 
 HRESULT TestSourceFilter::Flush() {

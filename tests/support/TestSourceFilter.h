@@ -12,12 +12,9 @@
 #include "platform/BaseFilter.h"
 #include "platform/BaseOutputPin.h"
 #include "foundation/UniqueHandle.h"
+#include "tests/support/VideoTypes.h"
 
 namespace TestSupport {
-
-// A video type with a VIDEOINFOHEADER (FORMAT_VideoInfo) or VIDEOINFOHEADER2
-// (FORMAT_VideoInfo2) block; biCompression is BI_RGB for RGB subtypes, else the subtype's FOURCC.
-CMediaType MakeVideoType(const GUID& subtype, const GUID& formatType, LONG width, LONG height, WORD bitCount);
 
 class TestSourceFilter;
 
@@ -48,7 +45,6 @@ public:
     void QueueEndOfStream();
     // While set, the streaming thread sends `data` again and again, unstamped.
     void SetRepeatFrame(const std::vector<BYTE>& data);
-    void ClearRepeatFrame();
     // BeginFlush and EndFlush downstream, from the calling thread.
     HRESULT Flush();
 
@@ -93,12 +89,12 @@ private:
     const long m_bufferSize;
 
     mutable CCritSec m_queueLock;
-    std::deque<Item> m_queue;    // guarded by m_queueLock
-    std::vector<BYTE> m_repeat;  // guarded by m_queueLock
-    bool m_repeating = false;    // guarded by m_queueLock
-    LONG m_pending = 0;          // guarded by m_queueLock: queued and not yet handed over
-    LONG m_delivered = 0;        // guarded by m_queueLock
-    HRESULT m_lastResult = S_OK; // guarded by m_queueLock
+    std::deque<Item> m_queue;          // guarded by m_queueLock
+    std::vector<BYTE> m_repeat;        // guarded by m_queueLock
+    bool m_repeating = false;          // guarded by m_queueLock
+    LONG m_pending = 0;                // guarded by m_queueLock: queued and not yet handed over
+    LONG m_delivered = 0;              // guarded by m_queueLock
+    HRESULT m_lastResult = S_OK;       // guarded by m_queueLock
     UniqueKernelHandle m_wakeEvent;    // auto reset: work queued or stop asked
     UniqueKernelHandle m_drainedEvent; // manual reset: set while nothing is pending
     UniqueKernelHandle m_thread;       // guarded by m_interfaceLock

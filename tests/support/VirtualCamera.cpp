@@ -7,10 +7,13 @@
 #include <iterator>
 #include <new>
 
+#include "foundation/ComPointer.h"
 #include "foundation/UniqueHandle.h"
 #include "platform/BaseFilter.h"
 #include "platform/BaseOutputPin.h"
+#include "tests/support/PinBuffers.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/VideoTypes.h"
 
 #include <ks.h>
 #include <ksmedia.h>
@@ -64,7 +67,6 @@ std::wstring GuidText(const GUID& guid) {
 void VirtualCameraRecord::KsPropertySet(const GUID& set, ULONG id, const BYTE* data, ULONG size) {
     CritSecGuard guard(m_lock);
     m_ksValues[{GuidText(set), id}] = std::vector<BYTE>(data, data + size);
-    ++m_ksSets;
 }
 
 bool VirtualCameraRecord::KsPropertyGet(const GUID& set, ULONG id, std::vector<BYTE>* data) {
@@ -76,45 +78,18 @@ bool VirtualCameraRecord::KsPropertyGet(const GUID& set, ULONG id, std::vector<B
     return true;
 }
 
-ULONG VirtualCameraRecord::KsSetCount() {
-    CritSecGuard guard(m_lock);
-    return m_ksSets;
-}
-
 namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void FillVideoType(CMediaType* type, const GUID& subtype, LONG width, LONG height, REFERENCE_TIME interval) {
-    type->InitMediaType();
-    type->SetType(&MEDIATYPE_Video);
-    type->SetSubtype(&subtype);
-    type->SetFormatType(&FORMAT_VideoInfo);
-    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    if (!info)
-        return;
-    info->AvgTimePerFrame = interval;
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = width;
-    info->bmiHeader.biHeight = height;
-    info->bmiHeader.biPlanes = 1;
-    const bool yuy2 = IsEqualGUID(subtype, MEDIASUBTYPE_YUY2);
-    info->bmiHeader.biBitCount = yuy2 ? 16 : 24;
-    info->bmiHeader.biCompression = subtype.Data1;
-    info->bmiHeader.biSizeImage = static_cast<DWORD>(width * height * (yuy2 ? 2 : 3));
-    type->SetSampleSize(info->bmiHeader.biSizeImage);
-    type->SetTemporalCompression(FALSE);
+// The type the camera offers for a format: MJPG frames vary in size, YUY2 frames do not.
+CMediaType CameraType(const VirtualCameraFormat& format) {
+    const bool yuy2 = IsEqualGUID(format.subtype, MEDIASUBTYPE_YUY2);
+    CMediaType type = MakeVideoType(format.subtype, FORMAT_VideoInfo, format.width, format.height, yuy2 ? 16 : 24,
+                                    format.intervals.empty() ? 333333 : format.intervals[0]);
     if (!yuy2)
-        type->SetVariableSize();
-}
-
-bool FrameSizeOf(const AM_MEDIA_TYPE& type, LONG* width, LONG* height) {
-    if (!IsEqualGUID(type.formattype, FORMAT_VideoInfo) || !type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER))
-        return false;
-    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-    *width = info->bmiHeader.biWidth;
-    *height = info->bmiHeader.biHeight;
-    return true;
+        type.SetVariableSize();
+    return type;
 }
 
 class VirtualCameraFilter;
@@ -170,8 +145,7 @@ public:
         if (m_config.previewPin) {
             m_preview.reset(new VirtualCameraPin(this, &m_interfaceLock, &hr, L"Preview", PIN_CATEGORY_PREVIEW));
         }
-        const VirtualCameraFormat& f = m_config.formats.at(m_config.initialFormat);
-        FillVideoType(&m_current, f.subtype, f.width, f.height, f.intervals.empty() ? 333333 : f.intervals[0]);
+        m_current = CameraType(m_config.formats.at(m_config.initialFormat));
         m_config.record->InstanceCreated();
     }
     ~VirtualCameraFilter() override {
@@ -403,7 +377,7 @@ HRESULT VirtualCameraPin::NonDelegatingQueryInterface(REFIID iid, void** out) {
 HRESULT VirtualCameraPin::CheckMediaType(const CMediaType* type) {
     LONG width = 0, height = 0;
     if (!type || !IsEqualGUID(type->majortype, MEDIATYPE_Video) || !IsEqualGUID(type->subtype, MEDIASUBTYPE_MJPG) ||
-        !FrameSizeOf(*type, &width, &height)) {
+        !VideoInfoSize(*type, &width, &height)) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     if (!m_camera->Offers(MEDIASUBTYPE_MJPG, width, height))
@@ -431,17 +405,12 @@ HRESULT VirtualCameraPin::GetMediaType(int position, CMediaType* type) {
 
 HRESULT VirtualCameraPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
     LONG width = 0, height = 0;
-    if (!FrameSizeOf(m_mt, &width, &height))
+    if (!VideoInfoSize(m_mt, &width, &height))
         return E_UNEXPECTED;
-    request->cBuffers = request->cBuffers > 3 ? request->cBuffers : 3;
-    request->cbBuffer = width * height * 3;
+    // Frames are copied in whole: no prefix, no alignment.
     request->cbAlign = 1;
     request->cbPrefix = 0;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= request->cbBuffer ? S_OK : E_FAIL;
+    return RequestBuffers(allocator, request, 3, width * height * 3);
 }
 
 HRESULT VirtualCameraPin::Active() {
@@ -449,9 +418,9 @@ HRESULT VirtualCameraPin::Active() {
     if (FAILED(hr))
         return hr;
     LONG width = 0, height = 0;
-    FrameSizeOf(m_mt, &width, &height);
+    REFERENCE_TIME interval = 0;
+    VideoInfoSize(m_mt, &width, &height, &interval);
     m_frame = m_camera->Frame(width, height);
-    const REFERENCE_TIME interval = reinterpret_cast<const VIDEOINFOHEADER*>(m_mt.pbFormat)->AvgTimePerFrame;
     m_periodMs = static_cast<DWORD>(interval / 10000);
     if (m_periodMs < 5 || m_periodMs > 100)
         m_periodMs = 33;
@@ -485,8 +454,8 @@ void VirtualCameraPin::Stream() {
         // A live source delivers only while running.
         if (m_camera->State() != State_Running || m_frame.empty())
             continue;
-        IMediaSample* sample = nullptr;
-        if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || !sample)
+        ComPointer<IMediaSample> sample;
+        if (FAILED(GetDeliveryBuffer(sample.ReleaseAndGetAddressOf(), nullptr, nullptr, 0)) || !sample)
             continue;
         BYTE* data = nullptr;
         if (SUCCEEDED(sample->GetPointer(&data)) && sample->GetSize() >= static_cast<long>(m_frame.size())) {
@@ -494,10 +463,8 @@ void VirtualCameraPin::Stream() {
             sample->SetActualDataLength(static_cast<long>(m_frame.size()));
             sample->SetSyncPoint(TRUE);
             sample->SetTime(nullptr, nullptr);
-            if (SUCCEEDED(Deliver(sample)))
-                m_camera->Record().FrameDelivered();
+            Deliver(sample);
         }
-        sample->Release();
     }
 }
 
@@ -528,7 +495,7 @@ HRESULT VirtualCameraPin::SetFormat(AM_MEDIA_TYPE* type) {
     if (!type)
         return E_POINTER;
     LONG width = 0, height = 0;
-    if (!IsEqualGUID(type->majortype, MEDIATYPE_Video) || !FrameSizeOf(*type, &width, &height)) {
+    if (!IsEqualGUID(type->majortype, MEDIATYPE_Video) || !VideoInfoSize(*type, &width, &height)) {
         return VFW_E_INVALIDMEDIATYPE;
     }
     if (!m_camera->Offers(type->subtype, width, height))
@@ -567,8 +534,7 @@ HRESULT VirtualCameraPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* c
     if (index < 0 || index >= static_cast<int>(formats.size()))
         return S_FALSE;
     const VirtualCameraFormat& f = formats[index];
-    CMediaType made;
-    FillVideoType(&made, f.subtype, f.width, f.height, f.intervals.empty() ? 333333 : f.intervals[0]);
+    const CMediaType made = CameraType(f);
     *type = CreateMediaType(&made);
     if (!*type)
         return E_OUTOFMEMORY;

@@ -36,8 +36,6 @@ public:
     void InstanceCreated() { InterlockedIncrement(&m_instances); }
     void InstanceDestroyed() { InterlockedDecrement(&m_instances); }
     LONG LiveInstances() const { return InterlockedCompareExchange(const_cast<LONG*>(&m_instances), 0, 0); }
-    void FrameDelivered() { InterlockedIncrement(&m_frames); }
-    LONG FramesDelivered() const { return InterlockedCompareExchange(const_cast<LONG*>(&m_frames), 0, 0); }
 
     void FormatSet(const AM_MEDIA_TYPE& type);
     // Subtype, width and height of every SetFormat the camera accepted, in order.
@@ -52,19 +50,16 @@ public:
     void SetControl(int kind, long property, long value, long flags);
     bool GetControl(int kind, long property, long* value, long* flags);
 
-    // The last IKsControl property set, and the data kept for each (set, id).
+    // The data of the last IKsControl property set for each (set, id).
     void KsPropertySet(const GUID& set, ULONG id, const BYTE* data, ULONG size);
     bool KsPropertyGet(const GUID& set, ULONG id, std::vector<BYTE>* data);
-    ULONG KsSetCount();
 
 private:
     LONG m_instances = 0;
-    LONG m_frames = 0;
     CCritSec m_lock;
     std::vector<FormatCall> m_formatCalls;                                  // guarded by m_lock
     std::map<std::pair<int, long>, std::pair<long, long>> m_controls;       // guarded by m_lock
     std::map<std::pair<std::wstring, ULONG>, std::vector<BYTE>> m_ksValues; // guarded by m_lock
-    ULONG m_ksSets = 0;                                                     // guarded by m_lock
 };
 
 struct VirtualCameraConfig {

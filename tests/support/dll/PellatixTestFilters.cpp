@@ -12,8 +12,10 @@
 #include <dshow.h>
 
 #include <string>
+#include <utility>
 
 #include "foundation/ComPointer.h"
+#include "platform/FilterSetup.h"
 #include "tests/support/MjpegTransform.h"
 #include "tests/support/RegisteredClass.h"
 #include "tests/support/VideoInputRegistration.h"
@@ -39,29 +41,6 @@ std::wstring ModuleDirectory() {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-std::wstring ClassKey(REFCLSID clsid) {
-    wchar_t text[40] = {};
-    StringFromGUID2(clsid, text, 40);
-    return std::wstring(L"CLSID\\") + text;
-}
-
-HRESULT RegisterClass(REFCLSID clsid, const wchar_t* name) {
-    const std::wstring key = ClassKey(clsid);
-    const std::wstring server = key + L"\\InprocServer32";
-    const std::wstring path = ModulePath();
-    LSTATUS status = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, name,
-                                     static_cast<DWORD>((wcslen(name) + 1) * sizeof(wchar_t)));
-    if (status == ERROR_SUCCESS) {
-        status = RegSetKeyValueW(HKEY_CLASSES_ROOT, server.c_str(), nullptr, REG_SZ, path.c_str(),
-                                 static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
-    }
-    if (status == ERROR_SUCCESS) {
-        status = RegSetKeyValueW(HKEY_CLASSES_ROOT, server.c_str(), L"ThreadingModel", REG_SZ, L"Both",
-                                 static_cast<DWORD>(5 * sizeof(wchar_t)));
-    }
-    return HRESULT_FROM_WIN32(status);
-}
-
 VirtualCameraConfig CameraConfig() {
     VirtualCameraConfig config;
     config.fixtureDirectory = ModuleDirectory() + L"camera\\";
@@ -82,26 +61,21 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    ComPointer<IClassFactory> factory;
+    ObjectCreator creator;
     if (IsEqualCLSID(clsid, CLSID_VirtualCamera)) {
         VirtualCameraConfig config = CameraConfig();
-        IClassFactory* made = MakeCreatorFactory([config](REFIID wanted, void** object) {
+        creator = [config](REFIID wanted, void** object) {
             return CreateVirtualCamera(config, CLSID_VirtualCamera, wanted, object);
-        });
-        if (!made)
-            return E_OUTOFMEMORY;
-        factory = made;
-        made->Release();
+        };
     } else if (IsEqualCLSID(clsid, CLSID_MjpegDec)) {
-        IClassFactory* made = MakeCreatorFactory(
-            [](REFIID wanted, void** object) { return CreateMjpegTransform(CLSID_MjpegDec, wanted, object); });
-        if (!made)
-            return E_OUTOFMEMORY;
-        factory = made;
-        made->Release();
+        creator = [](REFIID wanted, void** object) { return CreateMjpegTransform(CLSID_MjpegDec, wanted, object); };
     } else {
         return CLASS_E_CLASSNOTAVAILABLE;
     }
+    ComPointer<IClassFactory> factory;
+    *factory.ReleaseAndGetAddressOf() = MakeCreatorFactory(std::move(creator)); // takes the new reference
+    if (!factory)
+        return E_OUTOFMEMORY;
     return factory->QueryInterface(iid, out);
 }
 
@@ -111,9 +85,10 @@ STDAPI DllCanUnloadNow() {
 }
 
 STDAPI DllRegisterServer() {
-    HRESULT hr = RegisterClass(CLSID_VirtualCamera, L"Pellatix Virtual Camera (test only)");
+    const std::wstring path = ModulePath();
+    HRESULT hr = AMovieSetupRegisterServer(CLSID_VirtualCamera, L"Pellatix Virtual Camera (test only)", path.c_str());
     if (SUCCEEDED(hr))
-        hr = RegisterClass(CLSID_MjpegDec, L"MJPEG Decompressor (Pellatix test stand-in)");
+        hr = AMovieSetupRegisterServer(CLSID_MjpegDec, L"MJPEG Decompressor (Pellatix test stand-in)", path.c_str());
     if (SUCCEEDED(hr)) {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         hr = RegisterVideoInputInstance(CLSID_VirtualCamera, kInstance, L"Pellatix Virtual Camera", kDevicePath);
@@ -124,7 +99,7 @@ STDAPI DllRegisterServer() {
 
 STDAPI DllUnregisterServer() {
     RemoveVideoInputInstance(kInstance);
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(CLSID_VirtualCamera).c_str());
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(CLSID_MjpegDec).c_str());
+    AMovieSetupUnregisterServer(CLSID_VirtualCamera);
+    AMovieSetupUnregisterServer(CLSID_MjpegDec);
     return S_OK;
 }
