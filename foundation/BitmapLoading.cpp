@@ -48,30 +48,32 @@ HRESULT ConvertScaledToDpi(IWICImagingFactory* factory, ID2D1RenderTarget* targe
     return ConvertToBitmap(factory, target, frame, static_cast<UINT>(size.x), static_cast<UINT>(size.y), true, out);
 }
 
-HRESULT DecodeFirstFrame(IWICImagingFactory* factory, const wchar_t* path, IWICBitmapFrameDecode** frame) {
-    ComPointer<IWICBitmapDecoder> decoder;
-    HRESULT hr = factory->CreateDecoderFromFilename(path, nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
-                                                    decoder.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return hr;
-    return decoder->GetFrame(0, frame);
-}
-
-} // namespace
-
-HRESULT LoadBitmapFromFile(ID2D1RenderTarget* target, const wchar_t* path, UINT width, UINT height, ID2D1Bitmap** out) {
+// The common start of the file loaders: checks the arguments, clears *out and decodes the
+// file's first frame with the process's WIC factory.
+HRESULT OpenImageFile(ID2D1RenderTarget* target, const wchar_t* path, ID2D1Bitmap** out,
+                      ComPointer<IWICImagingFactory>& factory, ComPointer<IWICBitmapFrameDecode>& frame) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
     if (!target || !path)
         return E_INVALIDARG;
-
-    ComPointer<IWICImagingFactory> factory;
     HRESULT hr = GetWicFactory(factory.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
+    ComPointer<IWICBitmapDecoder> decoder;
+    hr = factory->CreateDecoderFromFilename(path, nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                            decoder.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    return decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
+}
+
+} // namespace
+
+HRESULT LoadBitmapFromFile(ID2D1RenderTarget* target, const wchar_t* path, UINT width, UINT height, ID2D1Bitmap** out) {
+    ComPointer<IWICImagingFactory> factory;
     ComPointer<IWICBitmapFrameDecode> frame;
-    hr = DecodeFirstFrame(factory, path, frame.ReleaseAndGetAddressOf());
+    HRESULT hr = OpenImageFile(target, path, out, factory, frame);
     if (FAILED(hr))
         return hr;
 
@@ -98,18 +100,9 @@ HRESULT LoadBitmapFromFile(ID2D1RenderTarget* target, const wchar_t* path, UINT 
 }
 
 HRESULT LoadBitmapFromFileScaled(ID2D1RenderTarget* target, const wchar_t* path, ID2D1Bitmap** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!target || !path)
-        return E_INVALIDARG;
-
     ComPointer<IWICImagingFactory> factory;
-    HRESULT hr = GetWicFactory(factory.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return hr;
     ComPointer<IWICBitmapFrameDecode> frame;
-    hr = DecodeFirstFrame(factory, path, frame.ReleaseAndGetAddressOf());
+    HRESULT hr = OpenImageFile(target, path, out, factory, frame);
     if (FAILED(hr))
         return hr;
     return ConvertScaledToDpi(factory, target, frame, out);
