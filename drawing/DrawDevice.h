@@ -352,6 +352,11 @@ private:
     // The selected area from the canvas target and, for its file, from the software canvas.
     HRESULT CopySelectionPictures();
 
+    // ---- Drawing settings ----
+    // Sets the fill or the line colour of new annotations and of the one in progress, and
+    // stores it in the settings.
+    HRESULT SetShapeColor(const D2D1_COLOR_F* color, bool fill);
+
     // ---- Files ----
     HRESULT WritePictureFile(const std::wstring& path, IWICBitmap* bitmap, UINT32 width, UINT32 height, bool setSize,
                              bool jpegQuality);

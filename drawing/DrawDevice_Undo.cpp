@@ -76,32 +76,26 @@ HRESULT DrawDevice::Clear() {
     return hr;
 }
 
-HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color) {
-    if (!color)
-        return E_POINTER;
-    LONG status;
-    {
-        CritSecGuard guard(m_lock);
-        m_fillColor = *color;
-        status = WriteSettingDword(L"FillColor", PackSettingColor(*color));
-        if (m_currentOperation)
-            m_currentOperation->SetFillColor(*color);
-    }
-    Redraw();
-    return HRESULT_FROM_WIN32(status);
-}
+HRESULT DrawDevice::SetFillColor(const D2D1_COLOR_F* color) { return SetShapeColor(color, true); }
 
-HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color) {
+HRESULT DrawDevice::SetLineColor(const D2D1_COLOR_F* color) { return SetShapeColor(color, false); }
+
+// The settings below are written after the renderer's lock is let go: the frame path waits on
+// that lock, and a registry write has no business holding it up.
+HRESULT DrawDevice::SetShapeColor(const D2D1_COLOR_F* color, bool fill) {
     if (!color)
         return E_POINTER;
-    LONG status;
     {
         CritSecGuard guard(m_lock);
-        m_lineColor = *color;
-        status = WriteSettingDword(L"LineColor", PackSettingColor(*color));
-        if (m_currentOperation)
-            m_currentOperation->SetLineColor(*color);
+        (fill ? m_fillColor : m_lineColor) = *color;
+        if (m_currentOperation) {
+            if (fill)
+                m_currentOperation->SetFillColor(*color);
+            else
+                m_currentOperation->SetLineColor(*color);
+        }
     }
+    const LONG status = WriteSettingDword(fill ? L"FillColor" : L"LineColor", PackSettingColor(*color));
     Redraw();
     return HRESULT_FROM_WIN32(status);
 }
@@ -110,14 +104,19 @@ HRESULT DrawDevice::SetStrokeWidth(float width) {
     // A negative or absurd width would be stored as a huge number and come back next start.
     if (!(width >= 0.0f && width <= 10000.0f))
         return E_INVALIDARG;
-    HRESULT hr;
+    HRESULT hr = S_OK;
+    bool inProgress = false;
     {
         CritSecGuard guard(m_lock);
         m_strokeWidth = width;
-        hr = HRESULT_FROM_WIN32(WriteSettingDword(L"StrokeWidth", static_cast<DWORD>(width)));
-        if (m_currentOperation)
+        if (m_currentOperation) {
+            inProgress = true;
             hr = m_currentOperation->SetStrokeWidth(width);
+        }
     }
+    const LONG status = WriteSettingDword(L"StrokeWidth", static_cast<DWORD>(width));
+    if (!inProgress)
+        hr = HRESULT_FROM_WIN32(status);
     Redraw();
     return hr;
 }
@@ -126,6 +125,7 @@ HRESULT DrawDevice::SetTextFormat(TextFormatInfo info) {
     // A name that fills the whole field keeps its terminator.
     info.fontFamilyName[ARRAYSIZE(info.fontFamilyName) - 1] = L'\0';
     info.localeName[ARRAYSIZE(info.localeName) - 1] = L'\0';
+    std::wstring stored;
     {
         CritSecGuard guard(m_lock);
         m_textFormat = info;
@@ -134,11 +134,12 @@ HRESULT DrawDevice::SetTextFormat(TextFormatInfo info) {
         // Stored as the "<face>,<size>" the next work area reads back.
         wchar_t size[32];
         swprintf(size, 32, L",%g", static_cast<double>(info.fontSize));
-        WriteSettingString(L"TextFont", m_fontFace + size);
+        stored = m_fontFace + size;
         ApplyEditorFormat();
         if (m_currentOperation)
             m_currentOperation->SetTextFormat(info);
     }
+    WriteSettingString(L"TextFont", stored);
     return Redraw();
 }
 
