@@ -67,7 +67,8 @@ HRESULT PlaceWidget(IWindowMessageHandler* bar, IWindowMessageHandler* widget, W
     const bool takesTooltip = kind != WidgetKind::Text;
     if (SUCCEEDED(hr) && takesTooltip && tooltipKey)
         hr = window->CreateToolTip(GetLocalizedString(tooltipKey).c_str());
-    const bool isButton = kind == WidgetKind::Button || kind == WidgetKind::ColorButton || kind == WidgetKind::ZoomButton;
+    const bool isButton =
+        kind == WidgetKind::Button || kind == WidgetKind::ColorButton || kind == WidgetKind::ZoomButton;
     if (SUCCEEDED(hr) && isButton && iconFile && *iconFile) {
         ComPointer<IButton> button;
         hr = QueryButton(widget, button.ReleaseAndGetAddressOf());

@@ -71,14 +71,22 @@ void Localize(HWND dialog) {
         int id;
         const wchar_t* key;
     } texts[] = {
-        {65534, L"Basic colors:"}, {65535, L"Custom colors:"},
-        {729, L"Opacity:"},        {719, L"Define Custom Colors >>"},
-        {IDOK, L"OK"},             {IDCANCEL, L"Cancel"},
-        {1038, L"Help"},           {730, L"Color left"},
-        {731, L"Color right"},     {723, L"Hue:"},
-        {724, L"Sat:"},            {725, L"Lum:"},
-        {726, L"Red:"},            {727, L"Green:"},
-        {728, L"Blue:"},           {712, L"Add to Custom Colors"},
+        {65534, L"Basic colors:"},
+        {65535, L"Custom colors:"},
+        {729, L"Opacity:"},
+        {719, L"Define Custom Colors >>"},
+        {IDOK, L"OK"},
+        {IDCANCEL, L"Cancel"},
+        {1038, L"Help"},
+        {730, L"Color left"},
+        {731, L"Color right"},
+        {723, L"Hue:"},
+        {724, L"Sat:"},
+        {725, L"Lum:"},
+        {726, L"Red:"},
+        {727, L"Green:"},
+        {728, L"Blue:"},
+        {712, L"Add to Custom Colors"},
     };
     for (const auto& text : texts)
         SetWindowTextW(GetDlgItem(dialog, text.id), GetLocalizedString(text.key).c_str());
@@ -164,9 +172,9 @@ bool Choose(HWND owner, IButton* button, WORD command, COLORREF* customColors, D
     if (!color)
         return false;
     const D2D1_COLOR_F c = *color;
-    const COLORREF rgb = RGB(static_cast<BYTE>(static_cast<int>(c.r * 255.0f)),
-                             static_cast<BYTE>(static_cast<int>(c.g * 255.0f)),
-                             static_cast<BYTE>(static_cast<int>(c.b * 255.0f)));
+    const COLORREF rgb =
+        RGB(static_cast<BYTE>(static_cast<int>(c.r * 255.0f)), static_cast<BYTE>(static_cast<int>(c.g * 255.0f)),
+            static_cast<BYTE>(static_cast<int>(c.b * 255.0f)));
     ColorDialogContext context;
     context.opacity = static_cast<int>(c.a * 255.0f);
     context.command = command;

@@ -114,9 +114,9 @@ void WebBrowser::ShowError(const wchar_t* text) {
 }
 
 bool WebBrowser::CreateBrowserControl() {
-    HRESULT hr = g_createObject(CLSID_WebBrowser, IID_IOleObject, OLERENDER_DRAW, nullptr,
-                                static_cast<IOleClientSite*>(this), static_cast<IStorage*>(this),
-                                reinterpret_cast<void**>(m_oleObject.ReleaseAndGetAddressOf()));
+    HRESULT hr =
+        g_createObject(CLSID_WebBrowser, IID_IOleObject, OLERENDER_DRAW, nullptr, static_cast<IOleClientSite*>(this),
+                       static_cast<IStorage*>(this), reinterpret_cast<void**>(m_oleObject.ReleaseAndGetAddressOf()));
     if (FAILED(hr) || !m_oleObject) {
         m_oleObject = nullptr;
         ShowError(L"Cannot create oleObject CLSID_WebBrowser");
@@ -145,8 +145,8 @@ bool WebBrowser::CreateBrowserControl() {
 void WebBrowser::ConnectEvents(bool connect) {
     ComPointer<IConnectionPointContainer> container = Query<IConnectionPointContainer>(m_webBrowser);
     ComPointer<IConnectionPoint> point;
-    if (!container ||
-        FAILED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, point.ReleaseAndGetAddressOf())) || !point)
+    if (!container || FAILED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, point.ReleaseAndGetAddressOf())) ||
+        !point)
         return;
     if (connect && m_cookie == 0) {
         point->Advise(static_cast<IDispatch*>(this), &m_cookie);

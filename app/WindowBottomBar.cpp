@@ -25,18 +25,30 @@ using Vesko::WindowApiHelpers::LinearLayout;
 namespace {
 
 const WidgetRow BottomBarLiveControls[] = {
-    {{L"Setting", 5, 5, 40, 40}, WidgetKind::Button, L"tfg-oN-jLy.ibShadowedToolTip",
+    {{L"Setting", 5, 5, 40, 40},
+     WidgetKind::Button,
+     L"tfg-oN-jLy.ibShadowedToolTip",
      L"Resources\\button_settings.png"},
-    {{L"Recording", 50, 5, 40, 40}, WidgetKind::Button, L"Nvt-kJ-GxR.ibShadowedToolTip",
+    {{L"Recording", 50, 5, 40, 40},
+     WidgetKind::Button,
+     L"Nvt-kJ-GxR.ibShadowedToolTip",
      WindowBottomBar::kRecordStartIcon},
     {{L"RecordingTime", 95, 5, 80, 40}, WidgetKind::Text, nullptr, nullptr},
-    {{L"AutoFocus", 180, 5, 40, 40}, WidgetKind::Button, L"1Mg-pb-JXp.ibShadowedToolTip",
+    {{L"AutoFocus", 180, 5, 40, 40},
+     WidgetKind::Button,
+     L"1Mg-pb-JXp.ibShadowedToolTip",
      L"Resources\\button_autofocus.png"},
-    {{L"ZoomOut", 225, 5, 40, 40}, WidgetKind::ZoomButton, L"WqB-lw-VEo.ibShadowedToolTip",
+    {{L"ZoomOut", 225, 5, 40, 40},
+     WidgetKind::ZoomButton,
+     L"WqB-lw-VEo.ibShadowedToolTip",
      L"Resources\\button_zoom_out.png"},
-    {{L"ZoomIn", 270, 5, 40, 40}, WidgetKind::ZoomButton, L"elP-l3-u0i.ibShadowedToolTip",
+    {{L"ZoomIn", 270, 5, 40, 40},
+     WidgetKind::ZoomButton,
+     L"elP-l3-u0i.ibShadowedToolTip",
      L"Resources\\button_zoom_in.png"},
-    {{L"Brightness", 315, 5, 140, 40}, WidgetKind::Slider, L"TNX-Nf-CZV.ibShadowedToolTip",
+    {{L"Brightness", 315, 5, 140, 40},
+     WidgetKind::Slider,
+     L"TNX-Nf-CZV.ibShadowedToolTip",
      L"Resources\\tip_brightness.png"},
     {{L"Rotate", 455, 5, 140, 40}, WidgetKind::Slider, L"ey5-aO-vcO.ibShadowedToolTip", L"Resources\\tip_rotate.png"},
 };
@@ -52,12 +64,18 @@ const WidgetRow BottomBarPlaybackControls[] = {
 
 // Row 1 is the canvas-size drop-down, a child dialog rather than a widget of its own kind.
 const WidgetRow BottomBarDrawingControls[] = {
-    {{L"AspectRatio", 5, 5, 40, 40}, WidgetKind::Button, L"9SA-yf-aE8.ibShadowedToolTip",
+    {{L"AspectRatio", 5, 5, 40, 40},
+     WidgetKind::Button,
+     L"9SA-yf-aE8.ibShadowedToolTip",
      L"Resources\\tip_aspectratio.png"},
     {{L"SizeCombox", 50, 5, 120, 40}, WidgetKind::Text, nullptr, nullptr},
-    {{L"White", 175, 5, 40, 40}, WidgetKind::Button, L"9Fr-fK-5Ok.ibShadowedToolTip",
+    {{L"White", 175, 5, 40, 40},
+     WidgetKind::Button,
+     L"9Fr-fK-5Ok.ibShadowedToolTip",
      L"Resources\\button_pagewhite.png"},
-    {{L"Black", 220, 5, 40, 40}, WidgetKind::Button, L"Iiv-up-qj6.ibShadowedToolTip",
+    {{L"Black", 220, 5, 40, 40},
+     WidgetKind::Button,
+     L"Iiv-up-qj6.ibShadowedToolTip",
      L"Resources\\button_pageblack.png"},
 };
 
@@ -65,8 +83,8 @@ const wchar_t kZeroTime[] = L"00:00:00";
 const D2D1_COLOR_F kRecordingRed = {1.0f, 0.0f, 0.0f, 1.0f};
 
 // Builds a widget with its slider settings; hidden right after it is built when asked.
-HRESULT BuildSlider(IWindowMessageHandler* bar, const WidgetRow& row, int minimum, int maximum, int value,
-                    int ticks, bool hidden, ComPointer<IWindow>* out) {
+HRESULT BuildSlider(IWindowMessageHandler* bar, const WidgetRow& row, int minimum, int maximum, int value, int ticks,
+                    bool hidden, ComPointer<IWindow>* out) {
     HRESULT hr = BuildWidget(bar, row, out);
     if (SUCCEEDED(hr) && hidden)
         (*out)->Show(false);
@@ -215,7 +233,8 @@ HRESULT WindowBottomBar::BuildCanvasSizeDropDown() {
     if (SUCCEEDED(hr))
         hr = Vesko::WindowApiHelpers::GetSharedWindowFactory(factory.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr))
-        hr = factory->CreateChildDialog(kCanvasSizeDialogId, handler, m_window, m_canvasSizeDropDown.ReleaseAndGetAddressOf());
+        hr = factory->CreateChildDialog(kCanvasSizeDialogId, handler, m_window,
+                                        m_canvasSizeDropDown.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr) && !m_canvasSizeDropDown)
         hr = E_FAIL;
     if (FAILED(hr))
@@ -294,13 +313,25 @@ void WindowBottomBar::OnWidget(WPARAM wParam, LPARAM lParam, HWND main) {
     const WORD low = LOWORD(wParam);
     const WORD high = HIWORD(wParam);
     enum {
-        Settings, Open, Record, Rotation, ZoomOut, ZoomIn, Brightness, AutoFocus, WhitePage, BlackPage, CanvasSize,
-        Play, Position, Volume
+        Settings,
+        Open,
+        Record,
+        Rotation,
+        ZoomOut,
+        ZoomIn,
+        Brightness,
+        AutoFocus,
+        WhitePage,
+        BlackPage,
+        CanvasSize,
+        Play,
+        Position,
+        Volume
     };
-    switch (FindSender(lParam, {m_settingsButton, m_openButton, m_recordButton, m_rotationSlider, m_zoomOutButton,
-                                m_zoomInButton, m_brightnessSlider, m_autoFocusButton, m_whitePageButton,
-                                m_blackPageButton, m_canvasSizeDropDown, m_playButton, m_positionSlider,
-                                m_volumeSlider})) {
+    switch (
+        FindSender(lParam, {m_settingsButton, m_openButton, m_recordButton, m_rotationSlider, m_zoomOutButton,
+                            m_zoomInButton, m_brightnessSlider, m_autoFocusButton, m_whitePageButton, m_blackPageButton,
+                            m_canvasSizeDropDown, m_playButton, m_positionSlider, m_volumeSlider})) {
     case Settings:
         SetButtonState(sender, ButtonStateNormal);
         SendCommand(main, ToolbarCommand::OpenSettings, 0, lParam);

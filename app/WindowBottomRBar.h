@@ -44,7 +44,7 @@ private:
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_fontButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_lineColorButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_fillColorButton;
-    D2D1_COLOR_F m_lineColor = {0.0f, 0.0f, 1.0f, 1.0f};                         // blue
+    D2D1_COLOR_F m_lineColor = {0.0f, 0.0f, 1.0f, 1.0f};                       // blue
     D2D1_COLOR_F m_fillColor = {1.0f, 182.0f / 255.0f, 193.0f / 255.0f, 1.0f}; // light pink
     float m_strokeWidth = 15.0f;
 };

@@ -9,7 +9,9 @@ namespace {
 
 // The button fills the whole 50 x 50 bar.
 const WidgetRow FullViewBarControls[] = {
-    {{L"FullScreenButton", 0, 0, 50, 50}, WidgetKind::Button, L"UeF-S7-l41.ibShadowedToolTip",
+    {{L"FullScreenButton", 0, 0, 50, 50},
+     WidgetKind::Button,
+     L"UeF-S7-l41.ibShadowedToolTip",
      L"Resources\\button_toolbar.png"},
 };
 

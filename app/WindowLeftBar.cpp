@@ -14,21 +14,26 @@ namespace {
 const WidgetRow LeftBarControls[] = {
     {{L"Undo", 5, 5, 40, 40}, WidgetKind::Button, L"eri-n4-5K7.ibShadowedToolTip", L"Resources\\button_undo.png"},
     {{L"Redo", 5, 50, 40, 40}, WidgetKind::Button, L"O7Z-yE-LuM.ibShadowedToolTip", L"Resources\\button_redo.png"},
-    {{L"Eraseall", 5, 95, 40, 40}, WidgetKind::Button, L"VTY-sj-aZm.ibShadowedToolTip",
+    {{L"Eraseall", 5, 95, 40, 40},
+     WidgetKind::Button,
+     L"VTY-sj-aZm.ibShadowedToolTip",
      L"Resources\\button_eraseall.png"},
-    {{L"Snap", 5, 140, 40, 40}, WidgetKind::Button, L"Ef5-kv-RD1.ibShadowedToolTip",
+    {{L"Snap", 5, 140, 40, 40},
+     WidgetKind::Button,
+     L"Ef5-kv-RD1.ibShadowedToolTip",
      L"Resources\\button_snapshoot.png"},
-    {{L"Import", 5, 185, 40, 40}, WidgetKind::Button, L"rIj-Kg-o7C.ibShadowedToolTip",
-     L"Resources\\button_import.png"},
-    {{L"Export", 5, 230, 40, 40}, WidgetKind::Button, L"3Bm-tf-ncm.ibShadowedToolTip",
-     L"Resources\\button_export.png"},
-    {{L"Freeze", 5, 275, 40, 40}, WidgetKind::Button, L"MJQ-yR-YhY.ibShadowedToolTip",
-     L"Resources\\button_freeze.png"},
-    {{L"Interval", 5, 320, 40, 40}, WidgetKind::Button, L"98s-Uq-BBd.ibShadowedToolTip",
+    {{L"Import", 5, 185, 40, 40}, WidgetKind::Button, L"rIj-Kg-o7C.ibShadowedToolTip", L"Resources\\button_import.png"},
+    {{L"Export", 5, 230, 40, 40}, WidgetKind::Button, L"3Bm-tf-ncm.ibShadowedToolTip", L"Resources\\button_export.png"},
+    {{L"Freeze", 5, 275, 40, 40}, WidgetKind::Button, L"MJQ-yR-YhY.ibShadowedToolTip", L"Resources\\button_freeze.png"},
+    {{L"Interval", 5, 320, 40, 40},
+     WidgetKind::Button,
+     L"98s-Uq-BBd.ibShadowedToolTip",
      L"Resources\\button_selftimer.png"},
     {{L"FlipV", 5, 365, 40, 40}, WidgetKind::Button, L"4HC-M6-jHH.ibShadowedToolTip", L"Resources\\button_fliph.png"},
     {{L"FlipH", 5, 410, 40, 40}, WidgetKind::Button, L"AM5-MI-VDN.ibShadowedToolTip", L"Resources\\button_flipv.png"},
-    {{L"WhiteBalance", 5, 455, 40, 40}, WidgetKind::Button, L"PaP-rg-Tck.ibShadowedToolTip",
+    {{L"WhiteBalance", 5, 455, 40, 40},
+     WidgetKind::Button,
+     L"PaP-rg-Tck.ibShadowedToolTip",
      L"Resources\\button_wb.png"},
 };
 
@@ -47,8 +52,8 @@ HRESULT WindowLeftBar::OnMouseEnter(D2D1_POINT_2F) {
 
 HRESULT WindowLeftBar::OnCreate() {
     ComPointer<IWindow>* const slots[] = {
-        &m_undoButton,   &m_redoButton,          &m_eraseAllButton,       &m_snapshotButton,
-        &m_importButton, &m_exportButton,        &m_freezeButton,         &m_intervalTimerButton,
+        &m_undoButton,           &m_redoButton,         &m_eraseAllButton,     &m_snapshotButton,
+        &m_importButton,         &m_exportButton,       &m_freezeButton,       &m_intervalTimerButton,
         &m_flipHorizontalButton, &m_flipVerticalButton, &m_whiteBalanceButton,
     };
     HRESULT hr = S_OK;

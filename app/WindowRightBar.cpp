@@ -15,12 +15,18 @@ const WidgetRow RightBarControls[] = {
     {{L"Arrow", 5, 50, 40, 40}, WidgetKind::Button, L"yYT-eq-rbg.ibShadowedToolTip", L"Resources\\button_eraser.png"},
     {{L"Clear", 5, 95, 40, 40}, WidgetKind::Button, L"hdF-Ha-bJv.ibShadowedToolTip", L"Resources\\button_line.png"},
     {{L"Line", 5, 140, 40, 40}, WidgetKind::Button, L"5HY-Tz-KGK.ibShadowedToolTip", L"Resources\\button_arrow.png"},
-    {{L"Rectangle", 5, 185, 40, 40}, WidgetKind::Button, L"Bvg-jv-XVE.ibShadowedToolTip",
+    {{L"Rectangle", 5, 185, 40, 40},
+     WidgetKind::Button,
+     L"Bvg-jv-XVE.ibShadowedToolTip",
      L"Resources\\button_restangle.png"},
-    {{L"Ellipse", 5, 230, 40, 40}, WidgetKind::Button, L"xrG-Mo-dmX.ibShadowedToolTip",
+    {{L"Ellipse", 5, 230, 40, 40},
+     WidgetKind::Button,
+     L"xrG-Mo-dmX.ibShadowedToolTip",
      L"Resources\\button_ellipse.png"},
     {{L"Text", 5, 275, 40, 40}, WidgetKind::Button, L"rix-Gh-Qb4.ibShadowedToolTip", L"Resources\\button_text.png"},
-    {{L"Selection", 5, 320, 40, 40}, WidgetKind::Button, L"HoW-U7-Gkr.ibShadowedToolTip",
+    {{L"Selection", 5, 320, 40, 40},
+     WidgetKind::Button,
+     L"HoW-U7-Gkr.ibShadowedToolTip",
      L"Resources\\button_selection.png"},
     {{L"Cut", 5, 365, 40, 40}, WidgetKind::Button, L"wCr-tE-olk.ibShadowedToolTip", L"Resources\\button_cut.png"},
     {{L"Create", 5, 410, 40, 40}, WidgetKind::Button, L"qK5-JY-tTs.ibShadowedToolTip", L"Resources\\button_create.png"},
@@ -62,13 +68,13 @@ HRESULT WindowRightBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 
     IWindow* sender = reinterpret_cast<IWindow*>(lParam);
-    static const WORD toolCodes[] = {ToolbarCommand::ToolPencil,   ToolbarCommand::ToolArrow,
-                                     ToolbarCommand::ToolEraser,   ToolbarCommand::ToolLine,
+    static const WORD toolCodes[] = {ToolbarCommand::ToolPencil,    ToolbarCommand::ToolArrow,
+                                     ToolbarCommand::ToolEraser,    ToolbarCommand::ToolLine,
                                      ToolbarCommand::ToolRectangle, ToolbarCommand::ToolEllipse,
-                                     ToolbarCommand::ToolText,     ToolbarCommand::ToolSelection};
-    const int index = FindSender(lParam, {m_pencilButton, m_arrowButton, m_eraserButton, m_lineButton,
-                                          m_rectangleButton, m_ellipseButton, m_textButton, m_selectionButton,
-                                          m_cutButton, m_createButton});
+                                     ToolbarCommand::ToolText,      ToolbarCommand::ToolSelection};
+    const int index =
+        FindSender(lParam, {m_pencilButton, m_arrowButton, m_eraserButton, m_lineButton, m_rectangleButton,
+                            m_ellipseButton, m_textButton, m_selectionButton, m_cutButton, m_createButton});
     if (index >= 0 && index < static_cast<int>(ARRAYSIZE(toolCodes))) {
         OnTool(sender, toolCodes[index], main, lParam);
     } else if (index == 8 || index == 9) {

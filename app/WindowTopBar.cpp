@@ -12,11 +12,17 @@ using Vesko::WindowApiHelpers::IWindow;
 namespace {
 
 const WidgetRow TopBarControls[] = {
-    {{L"LiveMode", 10, 5, 136, 40}, WidgetKind::Button, L"00t-ip-TwH.ibShadowedToolTip",
+    {{L"LiveMode", 10, 5, 136, 40},
+     WidgetKind::Button,
+     L"00t-ip-TwH.ibShadowedToolTip",
      L"Resources\\button_livemode.png"},
-    {{L"PlaybackMode", 146, 5, 136, 40}, WidgetKind::Button, L"vvo-0d-bhW.ibShadowedToolTip",
+    {{L"PlaybackMode", 146, 5, 136, 40},
+     WidgetKind::Button,
+     L"vvo-0d-bhW.ibShadowedToolTip",
      L"Resources\\button_playbackmode.png"},
-    {{L"DrawingMode", 282, 5, 136, 40}, WidgetKind::Button, L"5ou-K1-KaT.ibShadowedToolTip",
+    {{L"DrawingMode", 282, 5, 136, 40},
+     WidgetKind::Button,
+     L"5ou-K1-KaT.ibShadowedToolTip",
      L"Resources\\button_drawingmode.png"},
 };
 
@@ -54,10 +60,11 @@ HRESULT WindowTopBar::OnCreate() {
     if (m_window)
         m_window->GetSize(&width, &height);
     const float right = static_cast<float>(width) * s;
-    const WidgetRow about = {{L"About", static_cast<int>(right - kAboutWidth - 7.25f), kRowTop, kAboutWidth, kRowHeight},
-                             WidgetKind::Button,
-                             kAboutTooltip,
-                             kAboutIcon};
+    const WidgetRow about = {
+        {L"About", static_cast<int>(right - kAboutWidth - 7.25f), kRowTop, kAboutWidth, kRowHeight},
+        WidgetKind::Button,
+        kAboutTooltip,
+        kAboutIcon};
     hr = BuildWidget(this, about, &m_aboutButton);
     if (SUCCEEDED(hr)) {
         const float tipX = right - kAboutWidth - 7.25f - 40.0f - 5.0f - 5.0f - kTipWidth;

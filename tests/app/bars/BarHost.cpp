@@ -114,14 +114,14 @@ HRESULT BarFixture::PlaceBar(int x, int y, int width, int height, Bar* bar) {
     ComPointer<IWindowFactory> factory;
     HRESULT hr = Vesko::WindowApiHelpers::GetSharedWindowFactory(factory.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr))
-        hr = factory->Create(x, y, width, height, bar->handler, m_host->Window(),
-                             bar->window.ReleaseAndGetAddressOf());
+        hr = factory->Create(x, y, width, height, bar->handler, m_host->Window(), bar->window.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr)) {
         bar->window->SetMessageHandler(bar->handler);
         m_bars.push_back(bar->Handle());
     }
     // Every widget's drawing resources are made on a thread of its own: wait for them all, so
     // that no test runs (or opens a modal dialog) while they are still being made.
+    const ULONGLONG deadline = GetTickCount64() + 60000;
     for (HWND child = GetWindow(bar->Handle(), GW_CHILD); SUCCEEDED(hr) && child;
          child = GetWindow(child, GW_HWNDNEXT)) {
         auto* widget = reinterpret_cast<IWindow*>(GetWindowLongPtrW(child, GWLP_USERDATA));
@@ -131,14 +131,20 @@ HRESULT BarFixture::PlaceBar(int x, int y, int width, int height, Bar* bar) {
         auto* base = static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(handler.Get());
         ComPointer<IUnknown> probe;
         std::function<bool()> ready;
-        if (SUCCEEDED(handler->QueryInterface(__uuidof(IButton), reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
+        if (SUCCEEDED(
+                handler->QueryInterface(__uuidof(IButton), reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
             ready = [base] { return static_cast<Button*>(base)->IsReady(); };
-        else if (SUCCEEDED(handler->QueryInterface(__uuidof(ISlider), reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
+        else if (SUCCEEDED(handler->QueryInterface(__uuidof(ISlider),
+                                                   reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
             ready = [base] { return static_cast<Slider*>(base)->IsReady(); };
-        else if (SUCCEEDED(handler->QueryInterface(__uuidof(IText), reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
+        else if (SUCCEEDED(handler->QueryInterface(__uuidof(IText),
+                                                   reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
             ready = [base] { return static_cast<Text*>(base)->IsReady(); };
         if (ready) {
-            EXPECT_TRUE(TestSupport::PumpMessagesUntil(ready, 5000)) << "a widget never got ready";
+            // The first Direct2D target of a fresh display can take many seconds to make.
+            const ULONGLONG now = GetTickCount64();
+            const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+            EXPECT_TRUE(TestSupport::PumpMessagesUntil(ready, left)) << "a widget never got ready";
         }
     }
     Pump(30);

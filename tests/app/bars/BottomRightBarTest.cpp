@@ -80,7 +80,6 @@ TEST_F(BottomRightBarTest, PenStartsFromTheStoredSettings) {
         ASSERT_HRESULT_SUCCEEDED(QuerySlider(handler, slider.ReleaseAndGetAddressOf()));
         slider->GetValue(&value);
         EXPECT_EQ(c.slider, value);
-        DestroyWindow(bar.Handle());
     }
 }
 

@@ -35,10 +35,10 @@ TEST_F(LeftBarTest, EachButtonSendsItsCommand) {
     Event(m_bar, EngineNotification::UndoAvailable, 1);
     Event(m_bar, EngineNotification::RedoAvailable, 1);
     const P expected[] = {
-        {ToolbarCommand::Undo, 0},           {ToolbarCommand::Redo, 0},           {ToolbarCommand::EraseAll, 0},
-        {ToolbarCommand::Snapshot, 0},       {ToolbarCommand::ImportImage, 0},    {ToolbarCommand::ExportImage, 0},
-        {ToolbarCommand::Freeze, 4},         {ToolbarCommand::IntervalTimer, 1},  {ToolbarCommand::FlipHorizontal, 1},
-        {ToolbarCommand::FlipVertical, 1},   {ToolbarCommand::WhiteBalance, 1},
+        {ToolbarCommand::Undo, 0},         {ToolbarCommand::Redo, 0},          {ToolbarCommand::EraseAll, 0},
+        {ToolbarCommand::Snapshot, 0},     {ToolbarCommand::ImportImage, 0},   {ToolbarCommand::ExportImage, 0},
+        {ToolbarCommand::Freeze, 4},       {ToolbarCommand::IntervalTimer, 1}, {ToolbarCommand::FlipHorizontal, 1},
+        {ToolbarCommand::FlipVertical, 1}, {ToolbarCommand::WhiteBalance, 1},
     };
     for (int row = 0; row < 11; ++row) {
         SCOPED_TRACE(testing::Message() << "row " << row);
@@ -70,8 +70,8 @@ TEST_F(LeftBarTest, UndoAndRedoFollowTheirAvailability) {
 
 TEST_F(LeftBarTest, TogglesFollowTheirStateAndTheEngineEvents) {
     struct Step {
-        int row;     // clicked row, or -1 for an event
-        WORD event;  // with its value
+        int row;    // clicked row, or -1 for an event
+        WORD event; // with its value
         LPARAM value;
         std::vector<P> sent;
     } steps[] = {

@@ -30,8 +30,8 @@ void ListSources(const std::wstring& folder, std::vector<std::wstring>* files) {
         const std::wstring path = folder + L"\\" + name;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             ListSources(path, files);
-        } else if (name.size() > 2 && (name.compare(name.size() - 4, 4, L".cpp") == 0 ||
-                                       name.compare(name.size() - 2, 2, L".h") == 0)) {
+        } else if (name.size() > 2 &&
+                   (name.compare(name.size() - 4, 4, L".cpp") == 0 || name.compare(name.size() - 2, 2, L".h") == 0)) {
             files->push_back(path);
         }
     } while (FindNextFileW(find, &data));
@@ -94,9 +94,15 @@ TEST(PictureFiles, EveryPictureDecodesAtItsDrawingSize) {
         const char* prefix;
         UINT width, height; // 0: any square size of at least 16
     } kinds[] = {
-        {"button_toolbar", 100, 100}, {"button_livemode", 256, 64}, {"button_playbackmode", 256, 64},
-        {"button_drawingmode", 256, 64}, {"About", 256, 64}, {"button_", 80, 80}, {"tip_wbmode", 48, 48},
-        {"tip_", 24, 24}, {"img_", 0, 0},
+        {"button_toolbar", 100, 100},
+        {"button_livemode", 256, 64},
+        {"button_playbackmode", 256, 64},
+        {"button_drawingmode", 256, 64},
+        {"About", 256, 64},
+        {"button_", 80, 80},
+        {"tip_wbmode", 48, 48},
+        {"tip_", 24, 24},
+        {"img_", 0, 0},
     };
     for (const std::string& name : NamedResources()) {
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0)

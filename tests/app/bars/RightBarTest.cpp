@@ -29,9 +29,9 @@ protected:
 } // namespace
 
 TEST_F(RightBarTest, EachToolSendsItsCommandFromTopToBottom) {
-    const WORD tools[] = {ToolbarCommand::ToolPencil,    ToolbarCommand::ToolEraser,  ToolbarCommand::ToolLine,
-                          ToolbarCommand::ToolArrow,     ToolbarCommand::ToolRectangle, ToolbarCommand::ToolEllipse,
-                          ToolbarCommand::ToolText,      ToolbarCommand::ToolSelection};
+    const WORD tools[] = {ToolbarCommand::ToolPencil, ToolbarCommand::ToolEraser,    ToolbarCommand::ToolLine,
+                          ToolbarCommand::ToolArrow,  ToolbarCommand::ToolRectangle, ToolbarCommand::ToolEllipse,
+                          ToolbarCommand::ToolText,   ToolbarCommand::ToolSelection};
     for (int row = 0; row < 8; ++row) {
         SCOPED_TRACE(testing::Message() << "row " << row);
         m_host->Clear();
@@ -45,11 +45,8 @@ TEST_F(RightBarTest, ClickingTheSelectedToolDeselectsItAndTheNextClickSelectsItA
         int row;
         WORD sent;
     } steps[] = {
-        {2, ToolbarCommand::ToolLine},
-        {5, ToolbarCommand::ToolEllipse}, // the line tool turns normal
-        {5, ToolbarCommand::ToolNone},
-        {5, ToolbarCommand::ToolEllipse},
-        {2, ToolbarCommand::ToolLine},
+        {2, ToolbarCommand::ToolLine}, {5, ToolbarCommand::ToolEllipse}, // the line tool turns normal
+        {5, ToolbarCommand::ToolNone}, {5, ToolbarCommand::ToolEllipse}, {2, ToolbarCommand::ToolLine},
     };
     for (const Step& s : steps) {
         m_host->Clear();
