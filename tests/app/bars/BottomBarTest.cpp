@@ -192,22 +192,3 @@ TEST_F(BottomBarTest, PlayButtonFollowsThePlaybackEvents) {
     EXPECT_EQ(nullptr, bar.WidgetAt(kPlay, kY));
     EXPECT_NE(nullptr, bar.WidgetAt(kOpen, kY));
 }
-
-TEST_F(BottomBarTest, OpenedFileResendsTheStoredVolume) {
-    struct Case {
-        bool stored;
-        DWORD value;
-        LPARAM expected;
-    } cases[] = {{false, 0, 50}, {true, 80, 80}, {true, 5000, 100}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stored " << c.stored << " " << c.value);
-        if (c.stored)
-            StoreSetting(L"VolumeValue", c.value);
-        Bar bar = Make();
-        m_host->Clear();
-        Event(bar, EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(L"00:00:10"));
-        ASSERT_EQ(1u, m_host->Commands().size());
-        EXPECT_EQ(ToolbarCommand::Volume, m_host->Commands()[0].code);
-        EXPECT_EQ(c.expected, m_host->Commands()[0].lParam);
-    }
-}

@@ -1,5 +1,5 @@
 // The bottom-right bar: the pen settings it starts from, its commands, and the colour dialog
-// with opacity driven from a helper thread.
+// with opacity driven from a helper thread; the full-view bar; the bottom bar's stored volume.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "app/ColorDialog.h"
 #include "app/CommandCodes.h"
 #include "app/IWindowBar.h"
+#include "app/WindowBottomBar.h"
 #include "app/WindowBottomRBar.h"
 #include "app/WindowFullScreen.h"
 #include "foundation/ISlider.h"
@@ -166,4 +167,23 @@ TEST_F(BarFixture, FullViewButtonTogglesItsOwnFlag) {
     ASSERT_TRUE(modes);
     EXPECT_EQ(S_OK, modes->SetMode(2));
     EXPECT_NE(nullptr, bar.WidgetAt(25, 25));
+}
+
+TEST_F(BottomRightBarTest, BottomBarResendsTheStoredVolumeForAnOpenedFile) {
+    struct Case {
+        bool stored;
+        DWORD value;
+        LPARAM expected;
+    } cases[] = {{false, 0, 50}, {true, 80, 80}, {true, 5000, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << " " << c.value);
+        if (c.stored)
+            StoreSetting(L"VolumeValue", c.value);
+        Bar bar = AddBar<WindowBottomBar>(0, 590, 650, 50);
+        m_host->Clear();
+        Event(bar, EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(L"00:00:10"));
+        ASSERT_EQ(1u, m_host->Commands().size());
+        EXPECT_EQ(ToolbarCommand::Volume, m_host->Commands()[0].code);
+        EXPECT_EQ(c.expected, m_host->Commands()[0].lParam);
+    }
 }
