@@ -43,19 +43,22 @@ PixelRect ToPixels(const LayoutRow& row);
 // A new widget object of the kind, handing out its message handler.
 HRESULT CreateWidget(WidgetKind kind, Vesko::WindowApiHelpers::IWindowMessageHandler** out);
 
-// Makes the widget's child window in the bar's window at `rect`, shows it, binds the handler,
-// gives buttons and sliders their tooltip and buttons their icon. Each step runs only while the
-// previous one succeeded; the first failure is returned and nothing is handed out.
+// Makes the widget's child window in the bar's window at `rect`, binds the handler, gives
+// buttons and sliders their tooltip and buttons their icon. A widget that starts hidden is
+// created hidden rather than shown and hidden again, so that its window is never mapped while
+// its drawing resources are being made; the bar waits until they are made (the widget must be
+// of the kind given). Each step runs only while the previous one succeeded;
+// the first failure is returned and nothing is handed out.
 HRESULT PlaceWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* bar,
                     Vesko::WindowApiHelpers::IWindowMessageHandler* widget, WidgetKind kind, const PixelRect& rect,
                     const wchar_t* tooltipKey, const wchar_t* iconFile,
-                    ComPointer<Vesko::WindowApiHelpers::IWindow>* out);
+                    ComPointer<Vesko::WindowApiHelpers::IWindow>* out, bool shown = true);
 
 // CreateWidget and PlaceWidget for one table row. `handler` (optional) receives the widget's
 // handler as well.
 HRESULT BuildWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* bar, const WidgetRow& row,
                     ComPointer<Vesko::WindowApiHelpers::IWindow>* out,
-                    ComPointer<Vesko::WindowApiHelpers::IWindowMessageHandler>* handler = nullptr);
+                    ComPointer<Vesko::WindowApiHelpers::IWindowMessageHandler>* handler = nullptr, bool shown = true);
 
 // The position in `widgets` of the window that lParam names, -1 when it is none of them (an
 // empty slot never matches).

@@ -85,9 +85,7 @@ const D2D1_COLOR_F kRecordingRed = {1.0f, 0.0f, 0.0f, 1.0f};
 // Builds a widget with its slider settings; hidden right after it is built when asked.
 HRESULT BuildSlider(IWindowMessageHandler* bar, const WidgetRow& row, int minimum, int maximum, int value, int ticks,
                     bool hidden, ComPointer<IWindow>* out) {
-    HRESULT hr = BuildWidget(bar, row, out);
-    if (SUCCEEDED(hr) && hidden)
-        (*out)->Show(false);
+    HRESULT hr = BuildWidget(bar, row, out, nullptr, !hidden);
     ComPointer<ISlider> slider;
     if (SUCCEEDED(hr)) {
         slider = WidgetAs<ISlider>(*out);
@@ -107,10 +105,7 @@ HRESULT BuildSlider(IWindowMessageHandler* bar, const WidgetRow& row, int minimu
 }
 
 HRESULT BuildHidden(IWindowMessageHandler* bar, const WidgetRow& row, ComPointer<IWindow>* out) {
-    HRESULT hr = BuildWidget(bar, row, out);
-    if (SUCCEEDED(hr))
-        (*out)->Show(false);
-    return hr;
+    return BuildWidget(bar, row, out, nullptr, false);
 }
 
 void SetLabelText(IWindow* label, const wchar_t* text) {
@@ -160,11 +155,10 @@ HRESULT WindowBottomBar::BuildLiveWidgets() {
     if (SUCCEEDED(hr))
         SetButtonState(m_recordButton, ButtonStateDisabled);
     if (SUCCEEDED(hr))
-        hr = BuildWidget(this, rows[2], &m_recordingTimeLabel, &m_recordingTimeHandler);
+        hr = BuildWidget(this, rows[2], &m_recordingTimeLabel, &m_recordingTimeHandler, false);
     if (SUCCEEDED(hr)) {
         if (ComPointer<IText> label = WidgetAs<IText>(m_recordingTimeLabel))
             label->SetTextColor(kRecordingRed.r, kRecordingRed.g, kRecordingRed.b, kRecordingRed.a);
-        m_recordingTimeLabel->Show(false);
     }
     if (SUCCEEDED(hr))
         hr = BuildWidget(this, rows[3], &m_autoFocusButton);
