@@ -1,0 +1,106 @@
+// The user's input on the work area: mouse buttons and moves, keys, the context menu and the
+// repaint go to the active engine; the message filter in front of the general dispatcher.
+
+#include "app/WindowPreview.h"
+
+#include "foundation/Log.h"
+
+#include <initguid.h>
+
+using namespace Vesko::WindowApiHelpers;
+
+namespace {
+
+// {6FE69556-704A-47A0-8F24-C28D936FDA47}
+const GUID kConsoleDisplayState = {0x6FE69556, 0x704A, 0x47A0, {0x8F, 0x24, 0xC2, 0x8D, 0x93, 0x6F, 0xDA, 0x47}};
+
+constexpr UINT kRefreshSettingsDialog = WM_APP + 2;
+
+} // namespace
+
+HRESULT WindowPreview::OnLeftButtonDown(D2D1_POINT_2F point) {
+    PreviewEngine* active = Active();
+    if (active && m_mouseInput == 1)
+        active->OnLButtonDown(point.x, point.y);
+    if (m_window)
+        m_window->SetCapture();
+    return S_OK;
+}
+
+HRESULT WindowPreview::OnLeftButtonUp(D2D1_POINT_2F point) {
+    if (m_window)
+        m_window->ReleaseCapture();
+    PreviewEngine* active = Active();
+    if (active && m_mouseInput == 1)
+        active->OnLButtonUp(point.x, point.y);
+    return S_OK;
+}
+
+HRESULT WindowPreview::OnMouseMove(D2D1_POINT_2F point) {
+    if (PreviewEngine* active = Active())
+        active->OnMouseMove(point.x, point.y);
+    return S_OK;
+}
+
+HRESULT WindowPreview::OnMouseEnter(D2D1_POINT_2F point) {
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    PreviewEngine* active = Active();
+    return active ? active->OnMouseEnter(point.x, point.y) : S_OK;
+}
+
+HRESULT WindowPreview::OnMouseLeave() {
+    PreviewEngine* active = Active();
+    return active ? active->OnMouseLeave() : S_OK;
+}
+
+HRESULT WindowPreview::OnRender() {
+    if (PreviewEngine* active = Active())
+        active->Redraw();
+    return S_OK;
+}
+
+HRESULT WindowPreview::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
+                                         LRESULT* result) {
+    switch (message) {
+    case WM_SYSKEYDOWN:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        return S_OK;
+
+    case WM_POWERBROADCAST: {
+        const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam);
+        if (wParam != PBT_POWERSETTINGCHANGE || !setting || !IsEqualGUID(setting->PowerSetting, kConsoleDisplayState))
+            return S_OK;
+        DWORD state = setting->DataLength >= sizeof(DWORD) ? *reinterpret_cast<const DWORD*>(setting->Data) : 0;
+        const char* names[] = {"Off", "On", "Dimmed"};
+        LOG_AT_HERE("DISPLAY_STATE:%s", state < 3 ? names[state] : "UNKNOW STATE");
+        break;
+    }
+
+    case WM_DEVICECHANGE:
+        if (IDeviceEnumerator* model = GetDeviceEnumerator())
+            model->OnDeviceChange(wParam, reinterpret_cast<DEV_BROADCAST_HDR*>(lParam));
+        if (m_settingsDialog)
+            SendMessageW(m_settingsDialog, kRefreshSettingsDialog, 0, 0);
+        return S_OK;
+
+    case WM_CHAR:
+        if (PreviewEngine* active = Active())
+            active->OnChar(wParam, lParam);
+        return S_OK;
+
+    case WM_KEYDOWN:
+        if (PreviewEngine* active = Active())
+            active->OnKeyDown(wParam);
+        return S_OK;
+
+    case WM_CONTEXTMENU:
+        if (PreviewEngine* active = Active())
+            active->OnContextMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return S_OK;
+
+    default:
+        break;
+    }
+    return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
+}
