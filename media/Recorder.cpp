@@ -43,9 +43,10 @@ bool OnWindowThread(HWND window) {
 
 } // namespace
 
-Recorder::Recorder(DrawDevice& drawDevice, HWND notifyWindow)
+Recorder::Recorder(DrawDevice& drawDevice, HWND notifyWindow, HANDLE wakeEvent)
     : m_drawDevice(drawDevice), m_hwndNotify(notifyWindow),
-      m_recordEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+      m_ownEvent(wakeEvent ? nullptr : CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_recordEvent(wakeEvent ? wakeEvent : m_ownEvent.Get()) {}
 
 Recorder::~Recorder() {
     StopRecording(kAnyRecording, false);
@@ -264,7 +265,7 @@ HRESULT Recorder::EndRecordingLocked(bool report, bool* wasRecording) {
     }
     m_firstFrame = true;
     m_videoReady = true;
-    SetEvent(m_recordEvent.Get());
+    SetEvent(m_recordEvent);
     // The thread leaves at its next look at the flag; waiting for it keeps two recordings'
     // threads from ever writing at once.
     if (thread && WaitForSingleObject(thread.Get(), kRecordThreadEndWaitMs) != WAIT_OBJECT_0)

@@ -44,8 +44,10 @@ class DrawDevice;
 
 class Recorder {
 public:
-    // Frames come from `drawDevice`; events and tips go to `notifyWindow` (may be null).
-    Recorder(DrawDevice& drawDevice, HWND notifyWindow);
+    // Frames come from `drawDevice`; events and tips go to `notifyWindow` (may be null). The
+    // record thread waits on `wakeEvent` (an auto-reset event the caller keeps for the
+    // recorder's life), or on an event of its own when it is null.
+    Recorder(DrawDevice& drawDevice, HWND notifyWindow, HANDLE wakeEvent = nullptr);
     // Ends a running recording quietly (the file is finalised, no event is posted).
     ~Recorder();
     Recorder(const Recorder&) = delete;
@@ -80,6 +82,9 @@ public:
     // Microphone reader thread, each completed read. A failing read or write ends this
     // recording's sound only; the video goes on.
     void OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestamp, IMFSample* sample);
+    // The microphone was closed (unplugged, or another chosen): the recording goes on without
+    // sound.
+    void OnMicrophoneClosed();
 
 private:
     static constexpr UINT32 kAnyRecording = 0;
@@ -118,7 +123,8 @@ private:
     ComPointer<IMFSinkWriter> m_pWriter;  // guarded by m_stateLock
     UniqueKernelHandle m_recordThread;    // guarded by m_stateLock
     std::wstring m_recordPath;            // guarded by m_stateLock
-    UniqueKernelHandle m_recordEvent;     // auto-reset; wakes the record thread
+    UniqueKernelHandle m_ownEvent;        // the wake event when the caller gave none
+    const HANDLE m_recordEvent;           // auto-reset; wakes the record thread
     DWORD m_videoStreamIndex = 0;         // set by Start before the recording runs
     DWORD m_audioStreamIndex = 0;         // set by Start before the recording runs
     Recording::FrameSize m_outputSize{};  // the size the encoder took; set by Start

@@ -67,7 +67,7 @@ void Recorder::OnCameraFrame() {
 
 void Recorder::WakeRecordThread() {
     if (m_recording.load() && m_videoReady.load())
-        SetEvent(m_recordEvent.Get());
+        SetEvent(m_recordEvent);
 }
 
 void Recorder::EnsureRecordThread() {
@@ -117,7 +117,7 @@ void Recorder::RunRecordThread(UINT32 generation) {
     const DWORD waitMs = std::max<DWORD>(1, static_cast<DWORD>(2ull * period / 10000));
     LONGLONG lastWritten = -Recording::kMinimumFrameSpacing;
     while (StillRecording(generation)) {
-        WaitForSingleObject(m_recordEvent.Get(), waitMs);
+        WaitForSingleObject(m_recordEvent, waitMs);
         if (!StillRecording(generation))
             break;
         WriteFrame(generation, &lastWritten);
@@ -215,6 +215,11 @@ void Recorder::EndSound(const char* why, HRESULT hr) {
     // The video no longer waits for, nor keeps pace with, the microphone.
     m_videoReady = true;
     LOG_AT_HERE("Recording goes on without sound: %s hr = 0x%x", why, static_cast<unsigned>(hr));
+}
+
+void Recorder::OnMicrophoneClosed() {
+    if (m_recording.load())
+        EndSound("the microphone was closed", S_OK);
 }
 
 void Recorder::OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestamp, IMFSample* sample) {

@@ -210,7 +210,7 @@ TEST_F(RecorderTest, FiveSecondsAt30FramesPerSecondWithSound) {
         }
     }
 
-    // Events: the start tip (sent), started, a time text per second, stopped, the stop tip.
+    // Events: the start tip (sent), started, a time text per second, the stop tip, stopped.
     events = m_events->Events();
     ASSERT_EQ(8u, events.size());
     EXPECT_EQ(EngineNotification::ShowTip, events[0].code);
@@ -226,10 +226,13 @@ TEST_F(RecorderTest, FiveSecondsAt30FramesPerSecondWithSound) {
         times.push_back(events[i].text);
     }
     EXPECT_EQ((std::vector<std::wstring>{L"00:00:01", L"00:00:02", L"00:00:03", L"00:00:04"}), times);
-    EXPECT_EQ(EngineNotification::RecordStopped, events[6].code);
-    EXPECT_EQ(EngineNotification::ShowTip, events[7].code);
-    EXPECT_EQ(GetLocalizedString(L"Stop Recording") + L"\n2026-12-17-090503.mp4", events[7].text);
-    EXPECT_EQ(210, events[7].iconNumber);
+    // Stop runs on the window's thread here: its tip is sent, so it is handled before the
+    // RecordStopped posted just ahead of it.
+    EXPECT_EQ(EngineNotification::ShowTip, events[6].code);
+    EXPECT_TRUE(events[6].sent);
+    EXPECT_EQ(GetLocalizedString(L"Stop Recording") + L"\n2026-12-17-090503.mp4", events[6].text);
+    EXPECT_EQ(210, events[6].iconNumber);
+    EXPECT_EQ(EngineNotification::RecordStopped, events[7].code);
     EXPECT_TRUE(FakeRecorderPlatform::MessageBoxes().empty());
 }
 
