@@ -185,6 +185,8 @@ public:
 
     // ---- Composed output frames for recording (DrawDevice_Compose.cpp) ----
     HRESULT SetOutputSize(UINT32 width, UINT32 height);
+    // The output size now: the last one set, or the frame size after a canvas rebuild.
+    void GetOutputSize(UINT32* width, UINT32* height);
     // Top-down premultiplied BGRA of the output size, valid until the next call.
     BYTE* ComposeOutputFrame(int* width, int* height);
     HRESULT SetOutputFlip(BOOL horizontal, BOOL vertical);
