@@ -12,6 +12,8 @@ public:
 
     virtual void Lock() { EnterCriticalSection(&m_section); }
     virtual void Unlock() { LeaveCriticalSection(&m_section); }
+    // Takes the lock when it is free (or already this thread's); never waits.
+    virtual bool TryLock() { return TryEnterCriticalSection(&m_section) != FALSE; }
 
 private:
     CRITICAL_SECTION m_section;

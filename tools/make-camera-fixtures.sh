@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the JPEG frames the test-only virtual camera streams (tests/fixtures/camera/):
 #   quadrants-WxH.jpg   top-left red, top-right green, bottom-left blue, bottom-right white
-#   solid-magenta-WxH.jpg
+#   solid-magenta-WxH.jpg   one colour all over
 # Baseline JPEG, 4:2:2 sampling like a USB camera's MJPG. Needs ImageMagick's convert.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +20,8 @@ quadrants() {
 for size in 320x240 640x480 1280x720; do
     quadrants "${size%x*}" "${size#*x}"
 done
-convert -size 640x480 xc:'#FF00FF' -strip -interlace none -sampling-factor 2x1 -quality 92 \
-    "$out/solid-magenta-640x480.jpg"
+for size in 320x240 640x480; do
+    convert -size "$size" xc:'#FF00FF' -strip -interlace none -sampling-factor 2x1 -quality 92 \
+        "$out/solid-magenta-$size.jpg"
+done
 ls -l "$out"

@@ -1,0 +1,520 @@
+#include "app/WindowPreview.h"
+
+#include <shlobj.h>
+
+#include <cstdlib>
+
+#include "app/CommandCodes.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/GraphicsFactories.h"
+#include "foundation/Log.h"
+#include "foundation/MessageBoxDialog.h"
+#include "foundation/Settings.h"
+
+#include <initguid.h>
+#include <ks.h>
+#include <ksmedia.h>
+
+using namespace Vesko::WindowApiHelpers;
+
+namespace {
+
+const D2D1_COLOR_F kBlack = {0.0f, 0.0f, 0.0f, 1.0f};
+const D2D1_COLOR_F kCanvasGrey = {0x88 / 255.0f, 0x88 / 255.0f, 0x88 / 255.0f, 1.0f};
+
+// How long teardown waits for the start-up thread and the camera worker.
+constexpr DWORD kThreadEndTimeoutMs = 15000;
+
+HRESULT RegisterInterfaceNotification(HWND hwnd, const GUID& interfaceClass, HDEVNOTIFY* out) {
+    DEV_BROADCAST_DEVICEINTERFACE_W filter = {};
+    filter.dbcc_size = 32;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_reserved = 0;
+    filter.dbcc_classguid = interfaceClass;
+    *out = RegisterDeviceNotificationW(hwnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    return *out ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+}
+
+} // namespace
+
+WindowPreview::WindowPreview() {
+    m_flickerTexts[0] = L"Disable";
+    m_flickerTexts[1] = L"50Hz";
+    m_flickerTexts[2] = L"60Hz";
+    m_qualityTexts[0] = GetLocalizedString(L"CUd-dd-bVb.title");
+    m_qualityTexts[1] = GetLocalizedString(L"PCv-Vg-Nw7.title");
+    m_qualityTexts[2] = GetLocalizedString(L"sJO-CK-I5M.title");
+    m_languages = GetLanguageList();
+    // The text colour before the first font choice: opaque black, as the font dialog hands it.
+    m_textFormat.color = 0xFF000000;
+    m_workerEvent.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+}
+
+WindowPreview::~WindowPreview() {
+    // Normally done by ReleaseOwner when the main window goes; again here for a window that
+    // was never placed in a layout.
+    if (!WaitAnsweringSentMessages(m_initThread.Get(), kThreadEndTimeoutMs))
+        m_workerLost = true;
+    StopCameraWorker();
+    if (m_workerLost)
+        return;
+    if (m_stylusPlugin) {
+        m_stylusPlugin->SetListener(nullptr);
+        m_stylusPlugin->Release();
+        m_stylusPlugin = nullptr;
+    }
+    for (std::atomic<PreviewEngine*>* slot : {&m_liveEngine, &m_playbackEngine, &m_drawingEngine}) {
+        PreviewEngine* engine = slot->exchange(nullptr);
+        if (engine) {
+            engine->Close();
+            delete engine;
+        }
+    }
+    m_activeEngine = nullptr;
+}
+
+HRESULT WindowPreview::SetOwner(IUnknown* owner) {
+    m_owner = owner;
+    return S_OK;
+}
+
+HRESULT WindowPreview::ReleaseOwner() {
+    m_owner = nullptr;
+    // Nothing may open the camera again once the engines are closed: the start-up thread and
+    // the camera worker end first.
+    if (m_initThread && !WaitAnsweringSentMessages(m_initThread.Get(), kThreadEndTimeoutMs)) {
+        LOG_AT_HERE("The start-up thread did not end in time.");
+        m_workerLost = true;
+        return S_OK;
+    }
+    // The camera model holds this window as a listener; a window that is gone hears no more.
+    if (m_deviceEnumerator)
+        m_deviceEnumerator->RemoveListener(this);
+    StopCameraWorker();
+    if (m_workerLost)
+        return S_OK;
+    // Once the listener is gone no stroke is running in an engine, nor will one start.
+    if (m_stylusPlugin) {
+        m_stylusPlugin->SetListener(nullptr);
+        m_stylusPlugin->Release();
+        m_stylusPlugin = nullptr;
+    }
+    if (PreviewEngine* live = Live()) {
+        CameraLockFromUiThread lock(this);
+        live->Close();
+        live->ReleaseReaderCallbacks();
+    }
+    if (PreviewEngine* playback = Playback()) {
+        playback->Stop();
+        playback->Close();
+    }
+    if (PreviewEngine* drawing = Drawing())
+        drawing->Close();
+    return S_OK;
+}
+
+HRESULT WindowPreview::Initialize() {
+    DWORD value = 0;
+    if (ReadSettingDword(L"VideoQuality", &value) == ERROR_SUCCESS)
+        m_videoQuality = static_cast<int>(value);
+    if (ReadSettingDword(L"VideoFlicker", &value) == ERROR_SUCCESS)
+        m_videoFlicker = static_cast<int>(value);
+
+    if (ReadSettingDword(L"LanguageID", &value) == ERROR_SUCCESS) {
+        int position = 0;
+        for (const LanguageEntry& entry : m_languages) {
+            if (entry.nameKey.empty())
+                continue;
+            if (entry.id == static_cast<LANGID>(value)) {
+                m_languageIndex = position;
+                LOG_AT_HERE("Read LanguageID is OK!");
+                break;
+            }
+            ++position;
+        }
+    }
+
+    // The microphone listener joins here once the microphone model exists.
+
+    ReadFolderSetting(L"RecordPath", &m_recordPath, "Successfully create the image storage path.",
+                      "Successfully read the image storage path from the registry.");
+    ReadFolderSetting(L"ImportAndExportPath", &m_importExportPath, "Successfully creat the import and export storage path.",
+                      "Successfully read the import and export storage path from the registry.");
+    ReadTextFontSetting();
+
+    wcsncpy(m_textFormat.fontFamilyName, m_fontFace.c_str(), 1023);
+    m_textFormat.fontFamilyName[1023] = L'\0';
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+    GetSystemDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
+    wcsncpy(m_textFormat.localeName, locale, 84);
+    m_textFormat.localeName[84] = L'\0';
+    m_textFormat.fontSize = m_fontSize;
+    m_textFormat.fontWeight = 400;
+    m_textFormat.fontStretch = 5;
+    m_textFormat.fontStyle = 0;
+    m_textFormat.hasUnderline = FALSE;
+    m_textFormat.hasStrikethrough = FALSE;
+    LOG_AT_HERE("Successfully initialize the text font.");
+    return S_OK;
+}
+
+void WindowPreview::ReadFolderSetting(const wchar_t* name, std::wstring* folder, const char* createdLog,
+                                      const char* readLog) {
+    std::wstring stored;
+    LONG status = ReadSettingString(name, &stored);
+    if (status == ERROR_SUCCESS && !stored.empty()) {
+        *folder = stored;
+        WriteLog("<%s:%d>******%s", LOG_HERE, readLog);
+        return;
+    }
+    wchar_t documents[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, TRUE);
+    *folder = std::wstring(documents) + L"\\" + GetLocalizedString(L"1Xt-HY-uBw.title");
+    // A stored folder too long to be read is the user's choice all the same: it is used
+    // for nothing this time, but it is not overwritten with the default either.
+    if (EnsureDirectory(*folder) && status != ERROR_MORE_DATA) {
+        WriteSettingString(name, *folder);
+        WriteLog("<%s:%d>******%s", LOG_HERE, createdLog);
+    }
+}
+
+void WindowPreview::ReadTextFontSetting() {
+    std::wstring stored;
+    if (ReadSettingString(L"TextFont", &stored) != ERROR_SUCCESS || stored.empty())
+        return;
+    size_t comma = stored.rfind(L',');
+    int size = 0;
+    if (comma == std::wstring::npos) {
+        m_fontFace = stored;
+    } else {
+        m_fontFace = stored.substr(0, comma);
+        std::string digits = WStringToMultiByte(stored.substr(comma + 1), CP_ACP);
+        size = atoi(digits.c_str());
+    }
+    // A size that cannot be used (missing, zero, negative or absurd) keeps the default, so
+    // text boxes never become invisible or unmanageable.
+    if (size > 0 && size <= 1638)
+        m_fontSize = static_cast<float>(size);
+    else
+        m_fontSize = 48.0f;
+    if (m_fontFace.empty())
+        m_fontFace = L"Calibri";
+    LOG_AT_HERE("Successfully read the text font from registry.");
+}
+
+HRESULT WindowPreview::WindowHandle(HWND* hwnd) {
+    *hwnd = nullptr;
+    if (!m_window)
+        return E_UNEXPECTED;
+    HRESULT hr = m_window->GetWindowHandle(hwnd);
+    if (SUCCEEDED(hr) && !*hwnd)
+        hr = E_UNEXPECTED;
+    return hr;
+}
+
+HRESULT WindowPreview::ParentHandle(HWND* hwnd) {
+    HWND own = nullptr;
+    HRESULT hr = WindowHandle(&own);
+    *hwnd = SUCCEEDED(hr) ? GetParent(own) : nullptr;
+    return hr;
+}
+
+bool WindowPreview::IsStarted() const {
+    return m_started.load();
+}
+
+// ---- Start-up ----
+
+HRESULT WindowPreview::OnCreate() {
+    m_initThread.Reset(CreateThread(nullptr, 0, InitThreadProc, this, 0, &m_initThreadId));
+    if (!m_initThread)
+        return RunStartUp();
+    LOG_AT_HERE("Create a thread to initialize the working window. Result: hr = %x", 0);
+    return S_OK;
+}
+
+DWORD WINAPI WindowPreview::InitThreadProc(void* parameter) {
+    auto* self = static_cast<WindowPreview*>(parameter);
+    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    HRESULT hr = self->RunStartUp();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return static_cast<DWORD>(hr);
+}
+
+HRESULT WindowPreview::RunStartUp() {
+    struct StartedFlag {
+        std::atomic<bool>& flag;
+        ~StartedFlag() { flag = true; }
+    } started{m_started};
+
+    m_deviceEnumerator = GetDeviceEnumerator();
+    if (m_deviceEnumerator)
+        m_deviceEnumerator->AddListener(this);
+    SelectCamera();
+
+    HRESULT hr = GetD2DFactory(m_d2dFactory.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr)) {
+        hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
+        if (SUCCEEDED(hr))
+            LOG_AT_HERE("Create direct2D device resource. Result: hr = %x", static_cast<unsigned>(hr));
+    }
+
+    ComPointer<IWindow> window;
+    hr = GetWindow(window.ReleaseAndGetAddressOf());
+    LOG_AT_HERE("Get the current workspace window. Result: hr = %x", static_cast<unsigned>(hr));
+    HWND hwnd = nullptr;
+    if (window) {
+        hr = window->GetWindowHandle(&hwnd);
+        LOG_AT_HERE("Get a handle to the current workspace window. Result: hr = %x", static_cast<unsigned>(hr));
+    }
+    if (!hwnd)
+        return FAILED(hr) ? hr : E_UNEXPECTED;
+
+    CSyncEventHandlerRTS* plugin = nullptr;
+    CreateRealTimeStylus(hwnd, &plugin);
+    if (plugin) {
+        plugin->SetListener(static_cast<ISyncEventHandlerRTS*>(this));
+        m_stylusPlugin = plugin;
+        LOG_AT_HERE("Successfully creat the RTS object.");
+    }
+
+    const PreviewEngineFactory factory = CurrentPreviewEngineFactory();
+    std::unique_ptr<PreviewEngine> engine;
+    hr = factory.createDrawing ? factory.createDrawing(hwnd, hwnd, &engine) : E_NOTIMPL;
+    if (engine) {
+        engine->SetActive(false, nullptr, false);
+        hr = engine->SetCanvasBackground(kCanvasGrey);
+        m_drawingEngine = engine.release();
+    }
+    LOG_AT_HERE("Initialize drawing mode window. Result: hr = %x", static_cast<unsigned>(hr));
+
+    hr = factory.createPlayback ? factory.createPlayback(hwnd, hwnd, &engine) : E_NOTIMPL;
+    if (engine) {
+        hr = engine->SetActive(false, nullptr, false);
+        m_playbackEngine = engine.release();
+    }
+    LOG_AT_HERE("Initialize playback mode window. Result: hr = %x", static_cast<unsigned>(hr));
+
+    hr = factory.createLive ? factory.createLive(hwnd, hwnd, &engine) : E_NOTIMPL;
+    if (engine) {
+        hr = engine->SetActive(true, &kBlack, false);
+        m_liveEngine = engine.release();
+    }
+    LOG_AT_HERE("Initialize preview mode window. Result: hr = %x", static_cast<unsigned>(hr));
+
+    if (PreviewEngine* live = Live()) {
+        m_activeEngine = live;
+        hr = live->Redraw();
+        LOG_AT_HERE("Start direct2D render. Result: hr = %x", static_cast<unsigned>(hr));
+    }
+
+    hr = RegisterInterfaceNotification(hwnd, KSCATEGORY_VIDEO, &m_videoNotification);
+    if (SUCCEEDED(hr))
+        hr = RegisterInterfaceNotification(hwnd, KSCATEGORY_AUDIO, &m_audioNotification);
+    if (FAILED(hr)) {
+        LOG_AT_HERE("Register device notification. Result: hr = %x", static_cast<unsigned>(hr));
+        return 1;
+    }
+
+    {
+        // Opened under the camera lock like every other open and close, unless a mode
+        // switch has already asked the worker to close it.
+        CritSecGuard lock(m_cameraLock);
+        hr = (m_requestsMade == 0 || m_cameraWanted) ? OpenCurrentCamera() : S_OK;
+    }
+    LOG_AT_HERE("Open camera and start previewing. Result: hr = %x", static_cast<unsigned>(hr));
+    return hr;
+}
+
+HRESULT WindowPreview::OpenCurrentCamera() {
+    PreviewEngine* live = Live();
+    if (!m_deviceEnumerator || !live)
+        return S_OK;
+    HRESULT hr = live->OpenCamera(m_videoDeviceIndex, m_audioDeviceIndex);
+    if (FAILED(hr))
+        return hr;
+    return live->SetPowerLineFrequency(m_videoFlicker);
+}
+
+HRESULT WindowPreview::ReopenCamera() {
+    // Handed to the camera worker, which opens the camera under the camera lock.
+    RequestCamera(false, true);
+    return S_OK;
+}
+
+// ---- Modes ----
+
+HRESULT WindowPreview::SwitchMode(int mode) {
+    DrawingState carried;
+    bool haveState = false;
+    if (PreviewEngine* active = Active())
+        haveState = SUCCEEDED(active->ExportDrawingState(&carried));
+
+    StartCameraWorker();
+    if (PreviewEngine* active = Active())
+        active->SetActive(false, nullptr, false);
+
+    PreviewEngine* next = nullptr;
+    switch (mode) {
+    case ModeLive:
+        RequestCamera(false, true);
+        if ((next = Live()) != nullptr)
+            next->SetActive(true, &kBlack, true);
+        break;
+    case ModePlayback:
+        RequestCamera(false, false);
+        if ((next = Playback()) != nullptr)
+            next->SetActive(true, &kBlack, false);
+        break;
+    case ModeDrawing: {
+        RequestCamera(false, false);
+        D2D1_COLOR_F page = kBlack;
+        DWORD packed = 0;
+        if (ReadSettingDword(L"HorverBorderColor", &packed) == ERROR_SUCCESS)
+            page = UnpackSettingColor(packed);
+        if ((next = Drawing()) != nullptr)
+            next->SetActive(true, &page, false);
+        break;
+    }
+    default:
+        break;
+    }
+    if (next) {
+        next->Redraw();
+        m_activeEngine = next;
+        if (haveState)
+            next->ImportDrawingState(carried, m_currentTool);
+    }
+    m_mode = mode;
+    return S_OK;
+}
+
+HRESULT WindowPreview::ConfirmLeaveMode(int) {
+    HWND hwnd = nullptr;
+    WindowHandle(&hwnd);
+    const wchar_t* question = nullptr;
+    if (m_recording == 1)
+        question = L"Will you stop recording ?";
+    else if (m_intervalState == IntervalRunning)
+        question = L"Will Stop Self Timer ?";
+    if (question) {
+        std::wstring text = GetLocalizedString(question);
+        if (ShowMessageBox(hwnd, text.c_str(), 0) != IDOK)
+            return 1;
+    }
+    if (m_intervalDialog) {
+        EndDialog(m_intervalDialog, 0);
+        m_intervalDialog = nullptr;
+    }
+    m_recording = 0;
+    m_intervalState = IntervalIdle;
+    return 0;
+}
+
+// ---- Recording ----
+
+HRESULT WindowPreview::StartRecording() {
+    if (!EnsureDirectory(m_recordPath)) {
+        LOG_AT_HERE("The record folder cannot be made; no recording.");
+        return E_FAIL;
+    }
+    PreviewEngine* live = Live();
+    if (!live)
+        return E_FAIL;
+    HRESULT hr = live->StartRecord(m_recordPath, m_videoQuality);
+    // Only a start that really began a recording counts: the engine answers S_FALSE when it
+    // refused (too little disk space) and a failure when the writer could not be made.
+    if (hr == S_OK) {
+        m_recording = 1;
+    } else {
+        m_recording = 0;
+        // The record button had asked for a start and the bar locked the settings with it:
+        // tell the bars that no recording runs, so the settings stay reachable.
+        live->Notify(EngineNotification::RecordStopped, 1);
+    }
+    return hr;
+}
+
+HRESULT WindowPreview::StopRecording() {
+    if (PreviewEngine* live = Live())
+        live->StopRecord();
+    m_recording = 0;
+    return S_OK;
+}
+
+// ---- Forwarding to the engines ----
+
+HRESULT WindowPreview::SetRotation(int angle) {
+    PreviewEngine* live = Live();
+    return live ? live->Rotate(angle) : S_OK;
+}
+
+HRESULT WindowPreview::SetZoom(float factor) {
+    PreviewEngine* live = Live();
+    return live ? live->SetZoom(factor) : S_OK;
+}
+
+HRESULT WindowPreview::SetFillColor(const D2D1_COLOR_F* color) {
+    HRESULT hr = S_OK;
+    for (PreviewEngine* engine : {Live(), Playback(), Drawing()})
+        if (engine)
+            hr = engine->SetFillColor(color);
+    return hr;
+}
+
+HRESULT WindowPreview::SetLineColor(const D2D1_COLOR_F* color) {
+    HRESULT hr = S_OK;
+    for (PreviewEngine* engine : {Live(), Playback(), Drawing()})
+        if (engine)
+            hr = engine->SetLineColor(color);
+    return hr;
+}
+
+HRESULT WindowPreview::SetStrokeWidth(float width) {
+    HRESULT hr = S_OK;
+    for (PreviewEngine* engine : {Live(), Playback(), Drawing()})
+        if (engine)
+            hr = engine->SetStrokeWidth(width);
+    return hr;
+}
+
+HRESULT WindowPreview::SetFreeze(BOOL freeze) {
+    PreviewEngine* active = Active();
+    return active ? active->Freeze((freeze & 0xFF) != 0) : S_OK;
+}
+
+HRESULT WindowPreview::OnMainWindowMoved() {
+    if (PreviewEngine* active = Active())
+        active->EmptyRequest();
+    return S_OK;
+}
+
+HRESULT WindowPreview::ShowSettingsDialog() {
+    // The settings dialog is not part of the program yet.
+    return E_NOTIMPL;
+}
+
+// ---- Window handlers that belong to no other concern ----
+
+HRESULT WindowPreview::OnEraseBackground() {
+    return S_OK;
+}
+
+HRESULT WindowPreview::OnSize(UINT, UINT) {
+    return S_OK;
+}
+
+HRESULT WindowPreview::OnClose() {
+    HRESULT hr = S_OK;
+    for (HDEVNOTIFY* notification : {&m_videoNotification, &m_audioNotification}) {
+        if (*notification && !UnregisterDeviceNotification(*notification))
+            hr = S_FALSE;
+        *notification = nullptr;
+    }
+    return hr;
+}
+
+HRESULT WindowPreview::Reserved(int, int, int) {
+    return S_OK;
+}

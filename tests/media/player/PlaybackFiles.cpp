@@ -1,0 +1,106 @@
+#include "PlaybackFiles.h"
+
+#include <tlhelp32.h>
+
+#include <vector>
+
+#include "foundation/UniqueHandle.h"
+#include "tests/support/AviWriter.h"
+#include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestPaths.h"
+
+using namespace TestSupport;
+
+namespace PlaybackFiles {
+
+namespace {
+
+std::string Fixture(const wchar_t* name) {
+    return ReadFileBytes(SourcePath(std::wstring(L"tests/fixtures/camera/") + name));
+}
+
+void Write(const std::wstring& path, const MjpegAvi& avi) {
+    WriteFileBytes(path, BuildMjpegAvi(avi));
+}
+
+Files Make() {
+    Files files;
+    files.folder = MakeScratchDirectory(L"playback");
+    files.firstFrame = Fixture(L"quadrants-320x240.jpg");
+
+    MjpegAvi avi;
+    avi.width = kWidth;
+    avi.height = kHeight;
+    avi.framesPerSecond = kFramesPerSecond;
+    avi.frames.assign(20, files.firstFrame);
+
+    files.quadrants = files.folder + L"quadrants.avi";
+    Write(files.quadrants, avi);
+    files.quadrantsUpper = files.folder + L"QUADRANTS-UPPER.AVI";
+    Write(files.quadrantsUpper, avi);
+
+    const std::string stripped = StripHuffmanTables(files.firstFrame);
+    const std::string magenta = StripHuffmanTables(Fixture(L"solid-magenta-320x240.jpg"));
+    MjpegAvi noTables = avi;
+    noTables.frames.assign(20, stripped);
+    noTables.frames.insert(noTables.frames.end(), 5, magenta);
+    files.noTables = files.folder + L"no-tables.avi";
+    Write(files.noTables, noTables);
+
+    // Larger than a pool buffer of width x height x 2 bytes.
+    const std::string oversized = PadFrame(magenta, kWidth * kHeight * 2 + 4096);
+    MjpegAvi damaged = avi;
+    damaged.frames.assign(10, files.firstFrame);
+    damaged.frames.push_back(DamageFrame(files.firstFrame));
+    damaged.frames.push_back(oversized);
+    damaged.frames.insert(damaged.frames.end(), 8, magenta);
+    files.damaged = files.folder + L"damaged.avi";
+    Write(files.damaged, damaged);
+
+    const std::string whole = BuildMjpegAvi(avi);
+    files.cutShort = files.folder + L"cut-short.avi";
+    WriteFileBytes(files.cutShort, whole.substr(0, whole.size() / 2));
+
+    files.notAvi = files.folder + L"recording.mp4";
+    WriteFileBytes(files.notAvi, std::string(4096, '\x11'));
+    files.missing = files.folder + L"no-such-file.avi";
+    return files;
+}
+
+} // namespace
+
+const Files& Get() {
+    static const Files files = Make();
+    return files;
+}
+
+LONG ThreadCount() {
+    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot)
+        return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    LONG count = 0;
+    const DWORD self = GetCurrentProcessId();
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
+        if (entry.th32OwnerProcessID == self)
+            ++count;
+    }
+    return count;
+}
+
+DWORD HandleCount() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+}
+
+ULONGLONG ProcessCpuMilliseconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    auto value = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return (value(kernel) + value(user)) / 10000;
+}
+
+} // namespace PlaybackFiles

@@ -1,0 +1,50 @@
+#pragma once
+// The recordings the playback tests play, written at run time from the committed camera
+// frames, and the small waits and process counters those tests share.
+
+#include <windows.h>
+
+#include <string>
+
+namespace PlaybackFiles {
+
+// 320 x 240 at 10 frames per second.
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFramesPerSecond = 10;
+
+struct Files {
+    std::wstring folder;
+    std::wstring quadrants;      // 20 quadrant frames (2 s), Huffman tables in every frame
+    std::wstring quadrantsUpper; // the same file named "....AVI"
+    std::wstring noTables;       // 20 quadrant frames without Huffman tables, then 5 magenta ones
+    std::wstring damaged;        // quadrants, a damaged frame, an oversized one, then magenta
+    std::wstring cutShort;       // the quadrant file cut off in the middle of its frames
+    std::wstring notAvi;         // a file of another type (".mp4")
+    std::wstring missing;        // an ".avi" path with no file
+    std::string firstFrame;      // the bytes of the quadrant frame
+};
+
+// Written once per process into a scratch folder.
+const Files& Get();
+
+// Polls `done` (dispatching this thread's messages) until it is true or the time is up.
+template <class Done> bool WaitFor(Done done, DWORD timeoutMs = 10000) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() > end)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(5);
+    }
+    return true;
+}
+
+LONG ThreadCount();
+DWORD HandleCount();
+// User and kernel time this process has used, in milliseconds.
+ULONGLONG ProcessCpuMilliseconds();
+
+} // namespace PlaybackFiles

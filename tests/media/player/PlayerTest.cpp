@@ -1,0 +1,241 @@
+// The player on its own: AVI files through the AVI splitter to MJPG frames, the transport, the
+// end-of-stream reports, failed opens and the volume settings.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlaybackFiles.h"
+#include "foundation/CritSec.h"
+#include "foundation/SharedObject.h"
+#include "media/Player.h"
+
+#include <dshow.h>
+
+using namespace PlaybackFiles;
+
+namespace {
+
+constexpr LONGLONG kSecond = 10000000;
+
+class RecordingPlayCallback : public ICoravelPlayCallback {
+public:
+    using Interfaces = InterfaceList<ICoravelPlayCallback>;
+    virtual ~RecordingPlayCallback() = default;
+
+    HRESULT STDMETHODCALLTYPE OnStart(GUID subtype, int width, int height) override {
+        CritSecGuard guard(m_lock);
+        ++starts;
+        startSubtype = subtype;
+        startWidth = width;
+        startHeight = height;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnComplete() override {
+        InterlockedIncrement(&completions);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, int width, int height, GUID subtype,
+                                       double time) override {
+        CritSecGuard guard(m_lock);
+        ++samples;
+        sampleWidth = width;
+        sampleHeight = height;
+        sampleSubtype = subtype;
+        lastTime = time;
+        if (firstFrame.empty())
+            firstFrame.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+        return S_OK;
+    }
+
+    long Samples() {
+        CritSecGuard guard(m_lock);
+        return samples;
+    }
+
+    CCritSec m_lock;
+    int starts = 0; // guarded by m_lock, like every field below but completions
+    GUID startSubtype = GUID_NULL;
+    int startWidth = -1, startHeight = -1;
+    long samples = 0;
+    int sampleWidth = 0, sampleHeight = 0;
+    GUID sampleSubtype = GUID_NULL;
+    double lastTime = 0;
+    std::string firstFrame;
+    LONG completions = 0;
+};
+
+class Player : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(S_OK, SharedObject<RecordingPlayCallback>::Create(m_interface.ReleaseAndGetAddressOf()));
+        callback = static_cast<RecordingPlayCallback*>(m_interface.Get());
+        ASSERT_EQ(0, PlayerSetCallback(callback));
+    }
+    void TearDown() override {
+        PlayerClose();
+        PlayerSetCallback(nullptr);
+    }
+
+    LONGLONG Position() {
+        LONGLONG position = -1;
+        PlayerGetPosition(&position);
+        return position;
+    }
+
+    ComPointer<ICoravelPlayCallback> m_interface;
+    RecordingPlayCallback* callback = nullptr;
+};
+
+} // namespace
+
+TEST_F(Player, AviFilesDeliverTheirMjpgFramesAndEndOnce) {
+    const Files& files = Get();
+    const struct {
+        const char* name;
+        std::wstring path;
+    } cases[] = {
+        {"lower-case extension", files.quadrants},
+        {"upper-case extension", files.quadrantsUpper},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(S_OK, SharedObject<RecordingPlayCallback>::Create(m_interface.ReleaseAndGetAddressOf()));
+        callback = static_cast<RecordingPlayCallback*>(m_interface.Get());
+        PlayerSetCallback(callback);
+
+        ASSERT_EQ(0, PlayerOpen(c.path.c_str()));
+        {
+            CritSecGuard guard(callback->m_lock);
+            EXPECT_EQ(1, callback->starts);
+            EXPECT_EQ(MEDIASUBTYPE_MJPG, callback->startSubtype);
+            EXPECT_EQ(kWidth, callback->startWidth);
+            EXPECT_EQ(kHeight, callback->startHeight);
+        }
+        LONGLONG duration = 0;
+        PlayerGetDuration(&duration);
+        EXPECT_NEAR(2 * kSecond, duration, kSecond / 10);
+
+        // The graph plays as soon as it is open, and reports its end once.
+        ASSERT_TRUE(WaitFor([&] { return callback->completions >= 1; })) << "no end of stream";
+        EXPECT_TRUE(WaitFor([&] { return callback->Samples() >= 20; }, 2000));
+        Sleep(300); // a second report would come from the same thread at once
+        EXPECT_EQ(1, callback->completions);
+
+        CritSecGuard guard(callback->m_lock);
+        EXPECT_EQ(20, callback->samples);
+        EXPECT_EQ(MEDIASUBTYPE_MJPG, callback->sampleSubtype);
+        EXPECT_EQ(kWidth, callback->sampleWidth);
+        EXPECT_EQ(kHeight, callback->sampleHeight);
+        EXPECT_EQ(files.firstFrame, callback->firstFrame) << "frames arrive undecoded";
+        EXPECT_NEAR(1.9, callback->lastTime, 0.05);
+    }
+}
+
+TEST_F(Player, PauseSeekPlayAndAFreshRunAfterTheEnd) {
+    ASSERT_EQ(0, PlayerOpen(Get().quadrants.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return callback->Samples() >= 3; }));
+
+    PlayerPause();
+    const long pausedAt = callback->Samples();
+    Sleep(400);
+    EXPECT_LE(callback->Samples(), pausedAt + 1) << "frames kept coming while paused";
+
+    PlayerSeek(kSecond);
+    EXPECT_NEAR(kSecond, Position(), kSecond / 10);
+    PlayerPlay();
+    ASSERT_TRUE(WaitFor([&] { return callback->completions == 1; }));
+    // Times count from the position sought: the last frame started 0.9 s after it.
+    {
+        CritSecGuard guard(callback->m_lock);
+        EXPECT_NEAR(0.9, callback->lastTime, 0.05);
+    }
+
+    // Seeking back to the start after the end reports the next end again.
+    PlayerSeek(0);
+    PlayerPlay();
+    EXPECT_TRUE(WaitFor([&] { return callback->completions == 2; })) << "the second end was not reported";
+}
+
+TEST_F(Player, StopRewindsAndNothingPlaysUntilTheNextOpen) {
+    ASSERT_EQ(0, PlayerOpen(Get().quadrants.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return callback->Samples() >= 3; }));
+    PlayerStop();
+    EXPECT_EQ(0, Position());
+
+    // Stopped, the player uses no processor time: nothing waits in a loop for an end that
+    // cannot come.
+    const ULONGLONG cpuBefore = ProcessCpuMilliseconds();
+    const long samplesBefore = callback->Samples();
+    PlayerPlay();
+    Sleep(1000);
+    EXPECT_EQ(samplesBefore, callback->Samples()) << "a stopped player played again";
+    EXPECT_LT(ProcessCpuMilliseconds() - cpuBefore, 300u);
+    EXPECT_EQ(0, callback->completions);
+
+    ASSERT_EQ(0, PlayerOpen(Get().quadrants.c_str()));
+    EXPECT_TRUE(WaitFor([&] { return callback->Samples() > samplesBefore; }));
+}
+
+TEST_F(Player, FailedOpensReportFailureAndStillCallOnStart) {
+    const Files& files = Get();
+    const struct {
+        const char* name;
+        std::wstring path;
+    } cases[] = {
+        {"missing AVI file", files.missing},
+        {"other file type without the outside filters", files.notAvi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, PlayerOpen(files.quadrants.c_str()));
+        const int startsBefore = [&] {
+            CritSecGuard guard(callback->m_lock);
+            return callback->starts;
+        }();
+        EXPECT_EQ(-1, PlayerOpen(c.path.c_str()));
+        {
+            CritSecGuard guard(callback->m_lock);
+            EXPECT_EQ(startsBefore + 1, callback->starts);
+            EXPECT_EQ(0, callback->startWidth);
+            EXPECT_EQ(0, callback->startHeight);
+        }
+        // Nothing half built runs.
+        const long samples = callback->Samples();
+        Sleep(300);
+        EXPECT_EQ(samples, callback->Samples());
+        PlayerPlay();
+        PlayerSeek(0);
+        PlayerPause();
+    }
+    // The player is as good as new.
+    const long before = callback->Samples();
+    ASSERT_EQ(0, PlayerOpen(files.quadrants.c_str()));
+    EXPECT_TRUE(WaitFor([&] { return callback->Samples() > before; }));
+}
+
+TEST(PlayerVolume, SettingsMapToTheVolumeTable) {
+    const struct {
+        int index;
+        bool valid;
+        LONG volume;
+    } cases[] = {
+        {0, true, -10000}, {6, true, -4647}, {8, true, -4162}, {16, true, -3153}, {50, true, -1408}, {66, true, -784},
+        {98, true, 0},     {99, true, 0},    {100, true, 0},   {-1, false, 0},    {101, false, 0},
+    };
+    for (const auto& c : cases) {
+        LONG volume = 12345;
+        EXPECT_EQ(c.valid, PlayerVolumeForIndex(c.index, &volume)) << c.index;
+        EXPECT_EQ(c.valid ? c.volume : 12345, volume) << c.index;
+    }
+    // Setting 7 lies between its neighbours instead of being nearly silent.
+    EXPECT_GT(PlayerVolumeTable[7], PlayerVolumeTable[6]);
+    EXPECT_LT(PlayerVolumeTable[7], PlayerVolumeTable[8]);
+    // Everywhere else but at 16 and 66 the table rises or stays.
+    for (int i = 1; i < 100; ++i) {
+        if (i != 16 && i != 66) {
+            EXPECT_GE(PlayerVolumeTable[i], PlayerVolumeTable[i - 1]) << i;
+        }
+    }
+}
