@@ -58,6 +58,11 @@ WindowPreview::~WindowPreview() {
     StopCameraWorker();
     if (m_workerLost)
         return;
+    if (m_stylusPlugin) {
+        m_stylusPlugin->SetListener(nullptr);
+        m_stylusPlugin->Release();
+        m_stylusPlugin = nullptr;
+    }
     for (std::atomic<PreviewEngine*>* slot : {&m_liveEngine, &m_playbackEngine, &m_drawingEngine}) {
         PreviewEngine* engine = slot->exchange(nullptr);
         if (engine) {
@@ -88,6 +93,12 @@ HRESULT WindowPreview::ReleaseOwner() {
     StopCameraWorker();
     if (m_workerLost)
         return S_OK;
+    // Once the listener is gone no stroke is running in an engine, nor will one start.
+    if (m_stylusPlugin) {
+        m_stylusPlugin->SetListener(nullptr);
+        m_stylusPlugin->Release();
+        m_stylusPlugin = nullptr;
+    }
     if (PreviewEngine* live = Live()) {
         CameraLockFromUiThread lock(this);
         live->Close();
@@ -259,6 +270,14 @@ HRESULT WindowPreview::RunStartUp() {
     }
     if (!hwnd)
         return FAILED(hr) ? hr : E_UNEXPECTED;
+
+    CSyncEventHandlerRTS* plugin = nullptr;
+    CreateRealTimeStylus(hwnd, &plugin);
+    if (plugin) {
+        plugin->SetListener(static_cast<ISyncEventHandlerRTS*>(this));
+        m_stylusPlugin = plugin;
+        LOG_AT_HERE("Successfully creat the RTS object.");
+    }
 
     const PreviewEngineFactory factory = CurrentPreviewEngineFactory();
     std::unique_ptr<PreviewEngine> engine;

@@ -95,6 +95,8 @@ public:
 
     // View transforms, freeze, colours and tips (DrawDevice_View.cpp).
     HRESULT SetFreeze(BOOL frozen);
+    // Ends a freeze without a tip (the caller resets the Freeze button itself).
+    void ReleaseFreezeWithoutTip();
     HRESULT SetFlipHorizontal(BOOL flip);
     HRESULT SetFlipVertical(BOOL flip);
     HRESULT SetRotation(float degrees);
@@ -208,6 +210,8 @@ public:
     void ReleaseWhiteBalanceControl();
 
 private:
+    // Stores a freeze and the picture it holds (m_lock).
+    void StoreFreeze(BOOL frozen);
     friend class DrawDeviceTestAccess;
     friend struct LayoutScheduler;
     friend struct ViewTimers;
