@@ -82,6 +82,9 @@ HRESULT WindowPreview::ReleaseOwner() {
         m_workerLost = true;
         return S_OK;
     }
+    // The camera model holds this window as a listener; a window that is gone hears no more.
+    if (m_deviceEnumerator)
+        m_deviceEnumerator->RemoveListener(this);
     StopCameraWorker();
     if (m_workerLost)
         return S_OK;

@@ -180,7 +180,46 @@ HRESULT DrawDevice::ReleaseDeviceResources() {
     m_pWhiteBrush = nullptr;
     m_pToolbarImage = nullptr;
     m_pOverlayBrush = nullptr;
+    m_pFrameBitmap = nullptr;
+    m_pShownFrameBitmap = nullptr;
+    m_pFrozenBitmap = nullptr;
+    m_pCanvasBitmap = nullptr;
+    m_pPictureBitmap = nullptr;
+    m_pImportBitmap = nullptr;
+    m_pSelectionBitmap = nullptr;
+    ReleaseWhiteBalanceResources();
     return S_OK;
+}
+
+HRESULT DrawDevice::RebuildDeviceResources() {
+    CritSecGuard guard(m_lock);
+    if (!m_hwnd || !IsWindow(m_hwnd))
+        return S_OK;
+    m_rebuilding = true;
+    HRESULT hr = CreateDevice(m_hwnd);
+    if (m_pRenderTarget) {
+        // The pictures first, so that the layout's repaint shows them.
+        if (m_frozen && m_pFrozenPixels) {
+            if (SUCCEEDED(MakeFrameBitmap(m_pFrozenPixels.get(), m_frozenWidth, m_frozenHeight,
+                                          static_cast<LONG>(m_frozenWidth * 4)))) {
+                m_pFrozenBitmap = m_pFrameBitmap;
+                m_pShownFrameBitmap = m_pFrameBitmap;
+            }
+        } else if (m_pFrameCopy && m_frameCopyWidth != 0 && m_frameCopyHeight != 0) {
+            if (SUCCEEDED(MakeFrameBitmap(m_pFrameCopy.get(), m_frameCopyWidth, m_frameCopyHeight,
+                                          static_cast<LONG>(m_frameCopyWidth * 4))))
+                m_pShownFrameBitmap = m_pFrameBitmap;
+        }
+        if (!m_openedPicturePath.empty())
+            LoadBitmapFromFile(m_pRenderTarget, m_openedPicturePath.c_str(), 0, 0,
+                               m_pPictureBitmap.ReleaseAndGetAddressOf());
+        if (m_whiteBalancePanelShown)
+            CreateWhiteBalanceResources();
+        // The canvas target, the drawing layer and every annotation's resources.
+        RelayoutPass(TRUE);
+    }
+    m_rebuilding = false;
+    return hr;
 }
 
 void DrawDevice::PostEvent(WORD code, LPARAM lParam) {

@@ -71,6 +71,9 @@ public:
     void SetCameraOpen(BOOL open);
     HRESULT OnResize(int, int);
     void ReleaseBitmaps();
+    // Drops every resource made on the window target: the target, its brushes, the canvas
+    // target and every bitmap made for it (shown, frozen and opened pictures, the selection,
+    // the white-balance panel's), so that none of them is drawn on a later target.
     HRESULT ReleaseDeviceResources();
     void PostEvent(WORD code, LPARAM lParam);
     HRESULT SetEditorDrawingEffect(IDWriteTextLayout* layout);
@@ -197,6 +200,8 @@ public:
     BOOL HitTestWhiteBalancePanel(float x, float y);
     // Drawn by the frame path and the repaint on the window target, under m_lock.
     void DrawWhiteBalancePanel();
+    void CreateWhiteBalanceResources();
+    void ReleaseWhiteBalanceResources();
     // Drops the amplifier (the camera closed).
     void ReleaseWhiteBalanceControl();
 
@@ -224,6 +229,10 @@ private:
     D2D1_RECT_F CanvasRectangle() const;
     HRESULT EnsureWindowTarget();
     void HandleEndDraw(HRESULT hr);
+    // Makes the window target and what was drawn with it again (after ReleaseDeviceResources):
+    // the canvas, the annotations' resources, the shown and frozen pictures from their pixels,
+    // the opened picture from its file and the white-balance panel's resources.
+    HRESULT RebuildDeviceResources();
     HRESULT MakeFrameBitmap(const BYTE* bits, UINT32 width, UINT32 height, LONG stride);
 
     // View helpers.
@@ -238,6 +247,11 @@ private:
     UINT32 m_frameWidth = 1920, m_frameHeight = 1080;   // guarded by m_lock
     UINT32 m_outputWidth = 0, m_outputHeight = 0;       // guarded by m_lock
     int m_frozen = 0;                                   // written by the UI thread
+    // The pixels of the frozen picture, to show it again on a new window target.
+    std::unique_ptr<BYTE[]> m_pFrozenPixels;          // guarded by m_lock
+    UINT32 m_frozenWidth = 0, m_frozenHeight = 0;     // guarded by m_lock
+    bool m_rebuilding = false;                        // guarded by m_lock
+    std::wstring m_openedPicturePath;                 // guarded by m_lock
     HWND m_hwnd = nullptr;
     UINT32 m_bitmapFrameWidth = 0, m_bitmapFrameHeight = 0;     // guarded by m_lock
     UINT32 m_lastCanvasWidth = 0, m_lastCanvasHeight = 0;       // guarded by m_lock

@@ -237,6 +237,7 @@ HRESULT DrawDevice::OpenPicture(std::wstring path) {
     if (size.width == 0 || size.height == 0)
         return E_INVALIDARG;
     m_pPictureBitmap = picture;
+    m_openedPicturePath = path;
     m_frameWidth = size.width;
     m_frameHeight = size.height;
     Relayout(FALSE);
@@ -313,9 +314,6 @@ HRESULT DrawDevice::ImportPicture(std::wstring path) {
 
 HRESULT DrawDevice::ExportPicture(std::wstring path) {
     CritSecGuard guard(m_lock);
-    float dpiX = 96.0f, dpiY = 96.0f;
-    if (m_pRenderTarget)
-        m_pRenderTarget->GetDpi(&dpiX, &dpiY);
     D2D1_POINT_2F p0 = {}, p1 = {};
     if (!m_points.empty()) {
         p0 = m_points.front();
@@ -338,7 +336,8 @@ HRESULT DrawDevice::ExportPicture(std::wstring path) {
         const UINT32 height = static_cast<UINT32>(bounds.back().y - bounds.front().y);
         if (width == 0 || height == 0)
             return E_FAIL;
-        hr = MakeSoftwareTarget(width, height, dpiX, dpiY, bitmap.ReleaseAndGetAddressOf(),
+        // One file pixel per canvas pixel, whatever the window's DPI.
+        hr = MakeSoftwareTarget(width, height, 0.0f, 0.0f, bitmap.ReleaseAndGetAddressOf(),
                                 target.ReleaseAndGetAddressOf());
         ComPointer<ID2D1Bitmap> picture;
         if (SUCCEEDED(hr))
@@ -347,9 +346,9 @@ HRESULT DrawDevice::ExportPicture(std::wstring path) {
         if (SUCCEEDED(hr)) {
             target->BeginDraw();
             target->Clear(D2D1::ColorF(0, 0.0f));
-            const D2D1_SIZE_F size = picture->GetSize();
-            target->DrawBitmap(picture, D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
-                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+            target->DrawBitmap(picture,
+                               D2D1::RectF(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)),
+                               1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
             hr = target->EndDraw();
         }
         if (SUCCEEDED(hr))
@@ -386,22 +385,20 @@ HRESULT DrawDevice::WriteSelectionPicture(std::wstring path) {
     // Without a selected area there is nothing to write, and no file is made.
     if (m_operationKind != AnnotationKind::Selection || !HasSelectedArea() || !m_pSelectionBitmap2 || m_points.empty())
         return E_FAIL;
-    float dpiX = 96.0f, dpiY = 96.0f;
-    if (m_pRenderTarget)
-        m_pRenderTarget->GetDpi(&dpiX, &dpiY);
     const D2D1_POINT_2F p0 = m_points.front(), p1 = m_points.back();
     const UINT32 width = static_cast<UINT32>(std::fabs(p1.x - p0.x));
     const UINT32 height = static_cast<UINT32>(std::fabs(p1.y - p0.y));
     ComPointer<IWICBitmap> bitmap;
     ComPointer<ID2D1RenderTarget> target;
+    // One file pixel per selected pixel, whatever the window's DPI.
     HRESULT hr =
-        MakeSoftwareTarget(width, height, dpiX, dpiY, bitmap.ReleaseAndGetAddressOf(), target.ReleaseAndGetAddressOf());
+        MakeSoftwareTarget(width, height, 0.0f, 0.0f, bitmap.ReleaseAndGetAddressOf(), target.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
     target->BeginDraw();
     target->Clear(D2D1::ColorF(0, 0.0f));
-    const D2D1_SIZE_F size = m_pSelectionBitmap2->GetSize();
-    target->DrawBitmap(m_pSelectionBitmap2, D2D1::RectF(0.0f, 0.0f, size.width, size.height), 1.0f,
+    target->DrawBitmap(m_pSelectionBitmap2,
+                       D2D1::RectF(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)), 1.0f,
                        D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     hr = target->EndDraw();
     if (SUCCEEDED(hr))

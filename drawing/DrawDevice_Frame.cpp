@@ -62,26 +62,23 @@ D2D1_RECT_F DrawDevice::CanvasRectangle() const {
 HRESULT DrawDevice::EnsureWindowTarget() {
     if (m_pRenderTarget || !m_hwnd || !IsWindow(m_hwnd))
         return S_OK;
-    HRESULT hr = CreateDevice(m_hwnd);
-    if (m_pRenderTarget)
-        Relayout(TRUE);
-    return hr;
+    return RebuildDeviceResources();
 }
 
+// A failed picture drops the window target and everything made on it, and makes them again
+// once. A lost device and a resource of another target are both mended that way: keeping any
+// resource of the old target would fail every later picture the same way.
 void DrawDevice::HandleEndDraw(HRESULT hr) {
     if (SUCCEEDED(hr))
         return;
-    if (hr == static_cast<HRESULT>(D2DERR_WRONG_RESOURCE_DOMAIN)) {
+    if (hr == static_cast<HRESULT>(D2DERR_WRONG_RESOURCE_DOMAIN) || hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
         LOG_AT_HERE("EndDraw Result = %x", static_cast<unsigned>(hr));
-        Relayout(TRUE);
+    // A picture that fails while everything is being made again waits for the next frame or
+    // repaint: trying again from inside the rebuild would never end while the failure lasts.
+    if (m_rebuilding)
         return;
-    }
-    if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
-        LOG_AT_HERE("EndDraw Result = %x", static_cast<unsigned>(hr));
     ReleaseDeviceResources();
-    if (m_hwnd)
-        CreateDevice(m_hwnd);
-    Relayout(TRUE);
+    RebuildDeviceResources();
 }
 
 HRESULT DrawDevice::MakeFrameBitmap(const BYTE* bits, UINT32 width, UINT32 height, LONG stride) {
@@ -105,10 +102,9 @@ HRESULT DrawDevice::MakeFrameBitmap(const BYTE* bits, UINT32 width, UINT32 heigh
         if (!m_pScaledFrame)
             return E_OUTOFMEMORY;
     }
-    ResizeStatus status =
-        ResizeLinear8u4(m_pFrameCopy.get(), static_cast<int>(m_frameCopyWidth), static_cast<int>(m_frameCopyHeight),
-                        static_cast<int>(m_frameCopyWidth * 4), m_pScaledFrame.get(), static_cast<int>(m_canvasWidth),
-                        static_cast<int>(m_canvasHeight), static_cast<int>(m_canvasWidth * 4));
+    ResizeStatus status = ResizeLinear8u4(bits, static_cast<int>(width), static_cast<int>(height),
+                                          static_cast<int>(stride), m_pScaledFrame.get(), static_cast<int>(m_canvasWidth),
+                                          static_cast<int>(m_canvasHeight), static_cast<int>(m_canvasWidth * 4));
     if (status != ResizeStatus::Ok)
         return status == ResizeStatus::OutOfMemory ? E_OUTOFMEMORY : E_INVALIDARG;
     return CurrentSeams().createFrameBitmap(m_pRenderTarget, D2D1::SizeU(m_canvasWidth, m_canvasHeight),
@@ -152,7 +148,7 @@ HRESULT DrawDevice::DrawFrame(const BYTE* bits, LONG stride, int, int) {
     HRESULT hr = MakeFrameBitmap(bits, width, height, stride);
 
     if (m_frozen) {
-        if (m_pShownFrameBitmap)
+        if (!m_pFrozenBitmap)
             m_pFrozenBitmap = m_pShownFrameBitmap;
         return hr;
     }

@@ -64,21 +64,7 @@ HRESULT DrawDevice::ShowWhiteBalancePanel(BOOL show) {
         if (show)
             m_wb.amp = amp;
         if (show && m_pRenderTarget) {
-            m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(128.0f / 255, 128.0f / 255, 128.0f / 255, 1.0f),
-                                                   m_wb.thumbBrush.ReleaseAndGetAddressOf());
-            m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(30.0f / 255, 144.0f / 255, 1.0f, 1.0f),
-                                                   m_wb.leftBrush.ReleaseAndGetAddressOf());
-            m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.8f),
-                                                   m_wb.titleBrush.ReleaseAndGetAddressOf());
-            m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.8f),
-                                                   m_wb.labelBrush.ReleaseAndGetAddressOf());
-            const std::wstring folder = GetModuleDirectory() + L"Resources\\";
-            LoadBitmapFromFileScaled(m_pRenderTarget, (folder + L"img_sliderbk.png").c_str(),
-                                     m_wb.background.ReleaseAndGetAddressOf());
-            LoadBitmapFromFileScaled(m_pRenderTarget, (folder + L"img_checkbox_checked.png").c_str(),
-                                     m_wb.checked.ReleaseAndGetAddressOf());
-            LoadBitmapFromFileScaled(m_pRenderTarget, (folder + L"img_checkbox_unchecked.png").c_str(),
-                                     m_wb.unchecked.ReleaseAndGetAddressOf());
+            CreateWhiteBalanceResources();
             LayoutWhiteBalancePanel();
             LARGE_INTEGER now = {};
             QueryPerformanceCounter(&now);
@@ -88,6 +74,39 @@ HRESULT DrawDevice::ShowWhiteBalancePanel(BOOL show) {
     }
     Redraw();
     return S_OK;
+}
+
+// The panel's brushes and pictures belong to the window target; a new target makes them again.
+void DrawDevice::CreateWhiteBalanceResources() {
+    CritSecGuard guard(m_lock);
+    if (!m_pRenderTarget)
+        return;
+    m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(128.0f / 255, 128.0f / 255, 128.0f / 255, 1.0f),
+                                           m_wb.thumbBrush.ReleaseAndGetAddressOf());
+    m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(30.0f / 255, 144.0f / 255, 1.0f, 1.0f),
+                                           m_wb.leftBrush.ReleaseAndGetAddressOf());
+    m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.8f),
+                                           m_wb.titleBrush.ReleaseAndGetAddressOf());
+    m_pRenderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.8f),
+                                           m_wb.labelBrush.ReleaseAndGetAddressOf());
+    const std::wstring folder = GetModuleDirectory() + L"Resources\\";
+    LoadBitmapFromFileScaled(m_pRenderTarget, (folder + L"img_sliderbk.png").c_str(),
+                             m_wb.background.ReleaseAndGetAddressOf());
+    LoadBitmapFromFileScaled(m_pRenderTarget, (folder + L"img_checkbox_checked.png").c_str(),
+                             m_wb.checked.ReleaseAndGetAddressOf());
+    LoadBitmapFromFileScaled(m_pRenderTarget, (folder + L"img_checkbox_unchecked.png").c_str(),
+                             m_wb.unchecked.ReleaseAndGetAddressOf());
+}
+
+void DrawDevice::ReleaseWhiteBalanceResources() {
+    CritSecGuard guard(m_lock);
+    m_wb.thumbBrush = nullptr;
+    m_wb.leftBrush = nullptr;
+    m_wb.titleBrush = nullptr;
+    m_wb.labelBrush = nullptr;
+    m_wb.background = nullptr;
+    m_wb.checked = nullptr;
+    m_wb.unchecked = nullptr;
 }
 
 void DrawDevice::LayoutWhiteBalancePanel() {

@@ -227,6 +227,11 @@ HRESULT DrawGeometryOperation::ReleaseResources() {
     m_fillBrush = nullptr;
     m_pictureBitmap = nullptr;
     m_pictureBitmap2 = nullptr;
+    // A pasted picture with a file is loaded again from it; one without keeps its pixels.
+    if (!m_selectionPath.empty()) {
+        m_selectionBitmap = nullptr;
+        m_selectionBitmap2 = nullptr;
+    }
     m_flatStrokeStyle = nullptr;
     m_roundStrokeStyle = nullptr;
     return S_OK;
@@ -263,6 +268,9 @@ HRESULT DrawGeometryOperation::GetBounds(std::vector<D2D1_POINT_2F>* out) {
         r = AnnotationGeometry::ShapeBounds(first, last, m_strokeWidth);
         break;
     case AnnotationKind::TextBox:
+    // A picture covers its box, whichever way it was placed.
+    case AnnotationKind::FilePicture:
+    case AnnotationKind::SelectionPicture:
         r = AnnotationGeometry::NormalizedRect(first, last);
         break;
     default:

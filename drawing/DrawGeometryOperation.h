@@ -33,6 +33,8 @@ inline D2D1_POINT_2F ToD2D(PointF p) {
 } // namespace AnnotationGeometry
 
 class DrawGeometryOperation : public IImageOperation, public IDrawGeometryOperation {
+    friend class DrawDeviceTestAccess;
+
 public:
     using Interfaces = InterfaceList<IImageOperation, IDrawGeometryOperation>;
 

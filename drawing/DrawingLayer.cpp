@@ -42,8 +42,10 @@ HRESULT DrawingLayer::Resize(ID2D1RenderTarget* windowTarget, float width, float
         auto operation = AsOperation(unknown);
         if (!operation)
             continue;
+        // Forced: the targets may belong to a new device, on which no resource of the old one
+        // may be drawn; the pictures are loaded again from their files.
         if (force && m_pTarget && m_pTarget2) {
-            operation->ReleaseBrushes();
+            operation->ReleaseResources();
             operation->LoadImages(m_pTarget, m_pTarget2);
         }
         if (m_pTarget)

@@ -267,8 +267,8 @@ TEST_F(AnnotationKindsTest, EachKindDrawsBoundsHitsAndHandlesAsItsRowSays) {
          4,
          kWhite,
          {{80, 70, kMagenta}, {130, 110, kWhite}},
-         false,
-         {},
+         true, // a picture covers its box
+         {40, 40, 120, 100},
          true,
          {80, 70},
          {150, 150},
@@ -285,8 +285,8 @@ TEST_F(AnnotationKindsTest, EachKindDrawsBoundsHitsAndHandlesAsItsRowSays) {
          4,
          kWhite,
          {{80, 70, kRed}, {130, 110, kWhite}},
-         false,
-         {},
+         true, // a picture covers its box
+         {40, 40, 120, 100},
          true,
          {80, 70},
          {150, 150},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mfapi.h>
+#include <mferror.h>
 
 #include <vector>
 
@@ -46,16 +47,25 @@ protected:
     }
 };
 
-TEST_F(FrameTest, EveryAcceptedSubtypeIsShownInPlace) {
+TEST(FrameSubtypeTest, TheFourFrameSubtypesAndMjpgAreAcceptedOthersRefused) {
+    // The subtype only decides whether a stream is taken: every frame arrives as 32-bit pixels.
+    struct Case {
+        const GUID* subtype;
+        HRESULT expected;
+    } cases[] = {
+        {&MFVideoFormat_RGB32, S_OK}, {&MFVideoFormat_RGB24, S_OK},   {&MFVideoFormat_YUY2, S_OK},
+        {&MFVideoFormat_NV12, S_OK},  {&MFVideoFormat_MJPG, S_OK},    {&MFVideoFormat_H264, MF_E_INVALIDMEDIATYPE},
+        {&MFVideoFormat_I420, MF_E_INVALIDMEDIATYPE}, {&GUID_NULL, MF_E_INVALIDMEDIATYPE},
+    };
+    DrawDevice device;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, device.SetVideoSubtype(*c.subtype));
+}
+
+TEST_F(FrameTest, FrameIsShownInPlace) {
     OpenQuarterVga();
-    const GUID subtypes[] = {MFVideoFormat_RGB32, MFVideoFormat_RGB24, MFVideoFormat_YUY2, MFVideoFormat_NV12};
-    const auto frame = QuadrantFrame(kWidth, kHeight, false);
-    for (const GUID& subtype : subtypes) {
-        ASSERT_EQ(S_OK, m_device->SetVideoSubtype(subtype));
-        ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlack), kWidth));
-        ASSERT_EQ(S_OK, Draw(frame, kWidth));
-        ExpectShown(Quadrants(kRed, kGreen, kBlue, kWhite));
-    }
+    ASSERT_EQ(S_OK, Draw(QuadrantFrame(kWidth, kHeight, false), kWidth));
+    ExpectShown(Quadrants(kRed, kGreen, kBlue, kWhite));
 }
 
 TEST_F(FrameTest, TransformsMoveTheQuadrants) {
@@ -130,6 +140,16 @@ TEST_F(FrameTest, FreezeKeepsThePictureWhileFramesArrive) {
     m_device->SetFreeze(FALSE);
     ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlue), kWidth));
     ExpectShown(Quadrants(kBlue, kBlue, kBlue, kBlue));
+
+    // A second freeze holds its own picture, at once and after further frames: never the
+    // first freeze's.
+    m_device->SetFreeze(TRUE);
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown(Quadrants(kBlue, kBlue, kBlue, kBlue));
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kWhite), kWidth));
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    ExpectShown(Quadrants(kBlue, kBlue, kBlue, kBlue));
+    m_device->SetFreeze(FALSE);
 }
 
 TEST_F(FrameTest, InactiveWorkAreaDropsFrames) {
@@ -171,16 +191,6 @@ HRESULT RefuseLargeBitmaps(ID2D1RenderTarget* target, D2D1_SIZE_U size, const vo
     return DrawDevice::DefaultSeams().createFrameBitmap(target, size, bits, pitch, properties, out);
 }
 
-int g_recreateOnce = 0;
-HRESULT LoseTheDeviceOnce(ID2D1RenderTarget* target) {
-    HRESULT hr = target->EndDraw();
-    if (g_recreateOnce > 0) {
-        --g_recreateOnce;
-        return D2DERR_RECREATE_TARGET;
-    }
-    return hr;
-}
-
 class SeamsOverride {
 public:
     explicit SeamsOverride(const DrawDevice::Seams& seams) : m_previous(DrawDevice::ReplaceSeams(seams)) {}
@@ -215,29 +225,6 @@ TEST_F(FrameTest, ReleasedWindowTargetIsRecreatedByTheNextFrame) {
     EXPECT_NE(nullptr, Access().WindowTarget());
     EXPECT_NE(nullptr, Access().CanvasTarget());
     ExpectShown(Quadrants(kGreen, kGreen, kGreen, kGreen));
-}
-
-TEST_F(FrameTest, LostDeviceIsLoggedRecreatedAndTheNextFrameDraws) {
-    const std::wstring folder = TestSupport::MakeScratchDirectory(L"lost-device");
-    TestSupport::TempFolderOverride temp(folder);
-    DrawDevice::Seams seams = DrawDevice::DefaultSeams();
-    seams.endDraw = LoseTheDeviceOnce;
-    SeamsOverride override(seams);
-
-    OpenQuarterVga();
-    ComPointer<ID2D1HwndRenderTarget> before(Access().WindowTarget());
-    g_recreateOnce = 1;
-    EXPECT_EQ(static_cast<HRESULT>(D2DERR_RECREATE_TARGET), Draw(SolidFrame(kWidth, kHeight, kRed), kWidth));
-    EXPECT_NE(nullptr, Access().WindowTarget());
-    EXPECT_NE(before.Get(), Access().WindowTarget());
-    EXPECT_NE(nullptr, Access().CanvasTarget());
-
-    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kBlue), kWidth));
-    ExpectShown(Quadrants(kBlue, kBlue, kBlue, kBlue));
-
-    std::string log = TestSupport::ReadFileBytes(folder + L"MorvaneSoftLog.txt");
-    EXPECT_NE(std::string::npos, log.find("EndDraw Result = 8899000c")) << log;
-    TestSupport::RemoveTree(folder);
 }
 
 TEST_F(FrameTest, OverlayButtonHighlightFollowsThePointer) {

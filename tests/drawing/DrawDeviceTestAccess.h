@@ -1,7 +1,10 @@
 #pragma once
 // Reads and steers a renderer's inner state in tests.
 
+#include <vector>
+
 #include "drawing/DrawDevice.h"
+#include "drawing/DrawGeometryOperation.h"
 
 class DrawDeviceTestAccess {
 public:
@@ -29,6 +32,46 @@ public:
     const TipInfo& Tip() const { return d.m_tip; }
     const std::wstring& CanvasTipText() const { return d.m_canvasTipText; }
     CCritSec& Lock() { return d.m_lock; }
+    ID2D1Bitmap* ShownFrameBitmap() const { return d.m_pShownFrameBitmap; }
+    ID2D1Bitmap* PictureBitmap() const { return d.m_pPictureBitmap; }
+    ID2D1SolidColorBrush* WhiteBalanceThumbBrush() const { return d.m_wb.thumbBrush; }
+
+    // Every resource the renderer holds that was made on its window target, or on a target
+    // compatible with it, including the picture of the annotation in progress.
+    std::vector<ComPointer<IUnknown>> WindowTargetResources() {
+        CritSecGuard guard(d.m_lock);
+        std::vector<ComPointer<IUnknown>> held;
+        auto add = [&](IUnknown* resource) {
+            if (resource)
+                held.emplace_back(resource);
+        };
+        add(d.m_pRenderTarget);
+        add(d.m_pPageBrush);
+        add(d.m_pWhiteBrush);
+        add(d.m_pOverlayBrush);
+        add(d.m_pToolbarImage);
+        add(d.m_pHwndCRT);
+        add(d.m_pFrameBitmap);
+        add(d.m_pShownFrameBitmap);
+        add(d.m_pFrozenBitmap);
+        add(d.m_pCanvasBitmap);
+        add(d.m_pPictureBitmap);
+        add(d.m_pImportBitmap);
+        add(d.m_pSelectionBitmap);
+        add(d.m_wb.background);
+        add(d.m_wb.checked);
+        add(d.m_wb.unchecked);
+        add(d.m_wb.thumbBrush);
+        add(d.m_wb.leftBrush);
+        add(d.m_wb.titleBrush);
+        add(d.m_wb.labelBrush);
+        if (d.m_currentOperation) {
+            auto* annotation = static_cast<DrawGeometryOperation*>(d.m_currentOperation.Get());
+            add(annotation->m_pictureBitmap);
+            add(annotation->m_selectionBitmap);
+        }
+        return held;
+    }
 
     void SetCanvasBase(UINT32 width, UINT32 height) {
         d.m_canvasBaseWidth = width;

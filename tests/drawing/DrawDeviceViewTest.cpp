@@ -13,15 +13,26 @@ namespace {
 class ViewTest : public WorkAreaTest {
 protected:
     void SetUp() override {
+        // Marked texts, so a tip shows which key it took; the program's own come back after.
         Localization& texts = Localization::Instance();
         for (const wchar_t* key : {L"Freeze", L"Flip Horizontal", L"Flip Vertical", L"Rotate", L"Zoom In", L"Zoom Out",
-                                   L"On", L"Off", L"UeF-S7-l41.ibShadowedToolTip"})
+                                   L"On", L"Off", L"UeF-S7-l41.ibShadowedToolTip"}) {
+            m_savedTexts.emplace_back(key, texts.GetString(key));
             texts.SetString(key, std::wstring(L"<") + key + L">");
+        }
         Open(400, 300, 64, 48);
         // A small canvas keeps the many repaints of these tests quick; they check no pixels.
         Access().SetCanvasBase(160, 120);
         m_device->Relayout(TRUE);
     }
+
+    void TearDown() override {
+        WorkAreaTest::TearDown();
+        for (const auto& saved : m_savedTexts)
+            Localization::Instance().SetString(saved.first, saved.second);
+    }
+
+    std::vector<std::pair<std::wstring, std::wstring>> m_savedTexts;
 
     // The single tip event posted since the last call, checked to carry the renderer's record.
     const TipInfo* TakeTip() {
@@ -198,6 +209,9 @@ TEST_F(ViewTest, OverlayButtonHoverAndClicks) {
 }
 
 TEST_F(ViewTest, FullScreenHidesTheWhiteBalancePanelQuietly) {
+    ASSERT_EQ(S_OK, m_device->ShowWhiteBalancePanel(TRUE));
+    ASSERT_EQ(1, Access().WhiteBalancePanelShown());
+    Events();
     m_device->SetFullScreen(TRUE);
     EXPECT_EQ(0, Access().WhiteBalancePanelShown());
     EXPECT_TRUE(Events().empty());

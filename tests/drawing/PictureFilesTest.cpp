@@ -6,6 +6,7 @@
 #include <wincodec.h>
 
 #include "TestFrames.h"
+#include "TestPictureFiles.h"
 #include "ToolsFixture.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/FileHelpers.h"
@@ -13,85 +14,14 @@
 #include "tests/support/TestPaths.h"
 
 using TestFrames::QuadrantFrame;
+using TestPictureFiles::Decode;
+using TestPictureFiles::Decoded;
+using TestPictureFiles::WriteSolidPng;
 
 namespace {
 
 void WINAPI FixedTime(LPSYSTEMTIME t) {
     *t = SYSTEMTIME{2024, 3, 0, 3, 14, 5, 9, 42};
-}
-
-struct Decoded {
-    HRESULT hr = E_FAIL;
-    GUID container = {};
-    UINT width = 0, height = 0;
-    std::vector<BYTE> bgra; // top-down, straight alpha
-    unsigned At(UINT x, UINT y) const { return TestFrames::PixelRgb(&bgra[(static_cast<size_t>(y) * width + x) * 4]); }
-    BYTE AlphaAt(UINT x, UINT y) const { return bgra[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
-};
-
-Decoded Decode(const std::wstring& path) {
-    Decoded d;
-    ComPointer<IWICImagingFactory> factory;
-    ComPointer<IWICBitmapDecoder> decoder;
-    ComPointer<IWICBitmapFrameDecode> frame;
-    ComPointer<IWICFormatConverter> converter;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
-                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = decoder->GetContainerFormat(&d.container);
-    if (SUCCEEDED(hr))
-        hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = frame->GetSize(&d.width, &d.height);
-    if (SUCCEEDED(hr))
-        hr = factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(hr)) {
-        d.bgra.resize(static_cast<size_t>(d.width) * d.height * 4);
-        hr = converter->CopyPixels(nullptr, d.width * 4, static_cast<UINT>(d.bgra.size()), d.bgra.data());
-    }
-    d.hr = hr;
-    return d;
-}
-
-// A PNG of one colour (0xRRGGBB) and this size.
-HRESULT WriteSolidPng(const std::wstring& path, UINT width, UINT height, unsigned rgb) {
-    std::vector<BYTE> pixels = TestFrames::SolidFrame(width, height, rgb);
-    ComPointer<IWICImagingFactory> factory;
-    ComPointer<IWICBitmap> bitmap;
-    ComPointer<IWICStream> stream;
-    ComPointer<IWICBitmapEncoder> encoder;
-    ComPointer<IWICBitmapFrameEncode> frame;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
-                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
-    if (SUCCEEDED(hr))
-        hr = factory->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppBGRA, width * 4,
-                                             static_cast<UINT>(pixels.size()), pixels.data(),
-                                             bitmap.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = factory->CreateStream(stream.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
-    if (SUCCEEDED(hr))
-        hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = encoder->Initialize(stream, WICBitmapEncoderNoCache);
-    if (SUCCEEDED(hr))
-        hr = encoder->CreateNewFrame(frame.ReleaseAndGetAddressOf(), nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->Initialize(nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->WriteSource(bitmap, nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->Commit();
-    if (SUCCEEDED(hr))
-        hr = encoder->Commit();
-    return hr;
 }
 
 std::vector<std::wstring> FilesIn(const std::wstring& folder) {
@@ -339,4 +269,70 @@ TEST_F(PictureFilesTest, CutAndCopyTurnTheSelectionIntoPicturesThatRestoreItsPix
     m_device->SetTool(AnnotationKind::Cut);
     m_device->CutSelection();
     EXPECT_EQ(4u, Tools().LayerCount());
+}
+
+TEST_F(PictureFilesTest, ImportedPictureLargerThanTheCanvasIsFittedInsideIt) {
+    OpenCanvas();
+    struct Case {
+        UINT width, height;
+        float left, top, right, bottom; // canvas pixels
+    } cases[] = {
+        {3840, 2160, 0.0f, 0.0f, 1920.0f, 1080.0f}, // twice the canvas: halved
+        {4000, 1000, 0.0f, 300.0f, 1920.0f, 780.0f}, // too wide: fitted to the width
+        {500, 2160, 835.0f, 0.0f, 1085.0f, 1080.0f},  // too tall: fitted to the height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::wstring path = m_folder + L"large.png";
+        ASSERT_EQ(S_OK, WriteSolidPng(path, c.width, c.height, 0x00FF00));
+        m_device->SetTool(AnnotationKind::FilePicture);
+        ASSERT_EQ(S_OK, m_device->ImportPicture(path));
+        ASSERT_GE(Tools().Points().size(), 2u);
+        EXPECT_NEAR(c.left, Tools().Points().front().x, 1.0f);
+        EXPECT_NEAR(c.top, Tools().Points().front().y, 1.0f);
+        EXPECT_NEAR(c.right, Tools().Points().back().x, 1.0f);
+        EXPECT_NEAR(c.bottom, Tools().Points().back().y, 1.0f);
+    }
+}
+
+TEST_F(PictureFilesTest, ExportWhileAnImportedPictureIsSelectedWritesThePicture) {
+    OpenCanvas();
+    const std::wstring picture = m_folder + L"picture.png";
+    ASSERT_EQ(S_OK, WriteSolidPng(picture, 400, 300, 0x00FF00));
+    m_device->SetTool(AnnotationKind::FilePicture);
+    ASSERT_EQ(S_OK, m_device->ImportPicture(picture));
+    ASSERT_EQ(AnnotationKind::FilePicture, Tools().CurrentKind());
+
+    const std::wstring path = m_folder + L"exported.png";
+    ASSERT_EQ(S_OK, m_device->ExportPicture(path));
+    Decoded d = Decode(path);
+    ASSERT_EQ(S_OK, d.hr);
+    EXPECT_EQ(400u, d.width);
+    EXPECT_EQ(300u, d.height);
+    EXPECT_TRUE(Near(d.At(200, 150), 0x00FF00, 8)) << std::hex << d.At(200, 150);
+    EXPECT_TRUE(Near(d.At(396, 296), 0x00FF00, 8)) << std::hex << d.At(396, 296);
+}
+
+TEST_F(PictureFilesTest, ExportOfTheAnnotationInProgressIsTheSameAtAnyWindowDpi) {
+    OpenCanvas();
+    m_device->SetTool(AnnotationKind::Rectangle);
+    Run(Drag(100, 100, 300, 250)); // canvas (200, 200)-(600, 500), in progress
+    ASSERT_EQ(S_OK, m_device->ExportPicture(m_folder + L"at96.png"));
+    Access().WindowTarget()->SetDpi(144.0f, 144.0f);
+    ASSERT_EQ(S_OK, m_device->ExportPicture(m_folder + L"at144.png"));
+    Access().WindowTarget()->SetDpi(96.0f, 96.0f);
+
+    Decoded at96 = Decode(m_folder + L"at96.png"), at144 = Decode(m_folder + L"at144.png");
+    ASSERT_EQ(S_OK, at96.hr);
+    ASSERT_EQ(S_OK, at144.hr);
+    ASSERT_EQ(at96.width, at144.width);
+    ASSERT_EQ(at96.height, at144.height);
+    // The border on every side and the fill inside, where they are at 96 DPI.
+    const UINT w = at96.width, h = at96.height;
+    const UINT probes[][2] = {{3, h / 2}, {w - 4, h / 2}, {w / 2, 3}, {w / 2, h - 4}, {w / 2, h / 2}};
+    for (const auto& p : probes) {
+        EXPECT_EQ(at96.At(p[0], p[1]), at144.At(p[0], p[1])) << p[0] << "," << p[1];
+        EXPECT_EQ(at96.AlphaAt(p[0], p[1]), at144.AlphaAt(p[0], p[1])) << p[0] << "," << p[1];
+    }
+    EXPECT_TRUE(Near(at144.At(w / 2, h / 2), kPink, 8));
 }
