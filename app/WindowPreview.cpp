@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/CommandCodes.h"
+#include "app/IntervalTimerDialog.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
@@ -403,10 +404,7 @@ HRESULT WindowPreview::ConfirmLeaveMode(int) {
         if (ShowMessageBox(hwnd, text.c_str(), 0) != IDOK)
             return 1;
     }
-    if (m_intervalDialog) {
-        EndDialog(m_intervalDialog, 0);
-        m_intervalDialog = nullptr;
-    }
+    IntervalTimerDialog::Close(this);
     m_recording = 0;
     m_intervalState = IntervalIdle;
     return 0;
