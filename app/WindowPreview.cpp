@@ -11,6 +11,7 @@
 #include "foundation/Log.h"
 #include "foundation/MessageBoxDialog.h"
 #include "foundation/Settings.h"
+#include "media/AudioEnumerator.h"
 
 #include <initguid.h>
 #include <ks.h>
@@ -81,6 +82,7 @@ HRESULT WindowPreview::SetOwner(IUnknown* owner) {
 
 HRESULT WindowPreview::ReleaseOwner() {
     m_owner = nullptr;
+    m_released = true;
     // Nothing may open the camera again once the engines are closed: the start-up thread and
     // the camera worker end first.
     if (m_initThread && !WaitAnsweringSentMessages(m_initThread.Get(), kThreadEndTimeoutMs)) {
@@ -111,6 +113,11 @@ HRESULT WindowPreview::ReleaseOwner() {
     }
     if (PreviewEngine* drawing = Drawing())
         drawing->Close();
+    // The microphone model keeps this object as a listener until the process ends; the engines
+    // go now, with the window they draw into, rather than during the process's own ending.
+    m_activeEngine = nullptr;
+    for (std::atomic<PreviewEngine*>* slot : {&m_liveEngine, &m_playbackEngine, &m_drawingEngine})
+        delete slot->exchange(nullptr);
     return S_OK;
 }
 
@@ -135,7 +142,7 @@ HRESULT WindowPreview::Initialize() {
         }
     }
 
-    // The microphone listener joins here once the microphone model exists.
+    AudioEnumerator::GetInstance()->AddListener(this);
 
     ReadFolderSetting(L"RecordPath", &m_recordPath, "Successfully create the image storage path.",
                       "Successfully read the image storage path from the registry.");
@@ -227,6 +234,9 @@ bool WindowPreview::IsStarted() const {
 // ---- Start-up ----
 
 HRESULT WindowPreview::OnCreate() {
+    HWND hwnd = nullptr;
+    WindowHandle(&hwnd);
+    m_hwnd = hwnd;
     m_initThread.Reset(CreateThread(nullptr, 0, InitThreadProc, this, 0, &m_initThreadId));
     if (!m_initThread)
         return RunStartUp();

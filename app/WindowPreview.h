@@ -54,6 +54,7 @@
 #include "foundation/SharedObject.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/WindowMessageHandler.h"
+#include "media/IAudioChangeListener.h"
 #include "media/IDeviceChangeListener.h"
 #include "media/IDeviceEnumerator.h"
 
@@ -62,6 +63,7 @@ class WindowPreview : public Vesko::WindowApiHelpers::IWindowLayoutChild,
                       public IWindowPreview,
                       public Vesko::WindowApiHelpers::WindowMessageHandler,
                       public IDeviceChangeListener,
+                      public IAudioChangeListener,
                       public ISyncEventHandlerRTS {
 public:
     using Interfaces = InterfaceList<Vesko::WindowApiHelpers::IWindowLayoutChild, IInitializable, IWindowPreview,
@@ -112,6 +114,10 @@ public:
     // IDeviceChangeListener: camera hot-plug, on the thread that delivered WM_DEVICECHANGE.
     HRESULT STDMETHODCALLTYPE OnDeviceChange(int index, int change, IDeviceInfo* device) override;
     HRESULT STDMETHODCALLTYPE Reserved(int first, int second, int third) override;
+
+    // IAudioChangeListener: microphone hot-plug, on the Core Audio notification thread; the
+    // microphone itself is reopened on the user-interface thread.
+    HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int index, int change) override;
 
     // ISyncEventHandlerRTS: pen and eraser strokes, on the real-time stylus thread.
     HRESULT STDMETHODCALLTYPE StylusDown(IRealTimeStylus* source, const StylusInfo* stylus, ULONG propertyCount,
@@ -249,6 +255,8 @@ private:
 
     CSyncEventHandlerRTS* m_stylusPlugin = nullptr; // one reference; made by the start-up thread
     ComPointer<IUnknown> m_owner;
+    std::atomic<HWND> m_hwnd{nullptr};   // this window, for the listeners' threads
+    std::atomic<bool> m_released{false}; // the main window is gone: listeners do nothing
     ComPointer<ID2D1Factory> m_d2dFactory;
     ComPointer<IDWriteFactory> m_dwriteFactory;
     HDEVNOTIFY m_videoNotification = nullptr;
