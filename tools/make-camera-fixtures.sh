@@ -19,7 +19,7 @@ quadrants() {
         -strip -interlace none -sampling-factor 2x1 -quality 92 "$@" "$out/$name"
 }
 
-for size in 320x240 640x480 1280x720; do
+for size in 320x240 640x480 1280x720 1920x1080; do
     quadrants "${size%x*}" "${size#*x}"
 done
 for size in 320x240 640x480; do
