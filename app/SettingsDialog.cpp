@@ -39,6 +39,16 @@ void Select(HWND dialog, int id, int index) {
     Combo(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index));
 }
 
+// The preview window itself: the dialog's owner is the main window, since a child window owns
+// no dialog.
+HWND PreviewWindowOf(WindowPreview* p) {
+    ComPointer<Vesko::WindowApiHelpers::IWindow> window;
+    HWND handle = nullptr;
+    if (SUCCEEDED(p->GetWindow(window.ReleaseAndGetAddressOf())) && window)
+        window->GetWindowHandle(&handle);
+    return handle;
+}
+
 void CentreOverOwner(HWND dialog) {
     HWND owner = GetParent(dialog);
     RECT client = {}, own = {};
@@ -191,8 +201,7 @@ void FillSettingsDialog(HWND dialog, WindowPreview* p) {
     if (!formatsUsable) {
         std::wstring text =
             GetLocalizedString(L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.");
-        HWND previewWindow = GetParent(dialog);
-        ShowMessageBox(previewWindow, text.c_str(), 1);
+        ShowMessageBox(PreviewWindowOf(p), text.c_str(), 1);
     }
 }
 
@@ -214,7 +223,7 @@ void OnComboChange(HWND dialog, WindowPreview* p, WPARAM wParam) {
         if (changed && device && !FillFormatList(dialog, device)) {
             std::wstring text =
                 GetLocalizedString(L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.");
-            ShowMessageBox(GetParent(dialog), text.c_str(), 1);
+            ShowMessageBox(PreviewWindowOf(p), text.c_str(), 1);
         }
         break;
     case SettingsDialog::MicrophoneList:
@@ -290,7 +299,7 @@ void ApplySettings(HWND dialog, WindowPreview* p) {
     if (microphone != CB_ERR && microphoneFormat != CB_ERR && microphone != p->m_audioDeviceIndex) {
         p->m_audioDeviceIndex = microphone;
         LOG_AT_HERE("audioDeviceIndex = %d", microphone);
-        PostMessageW(GetParent(dialog), WM_COMMAND, ToolbarCommand::ReopenAudio, 0);
+        PostMessageW(PreviewWindowOf(p), WM_COMMAND, ToolbarCommand::ReopenAudio, 0);
         if (ComPointer<AudioDevice> chosen = Microphone(microphone))
             chosen->SelectFormat(microphoneFormat);
     }
