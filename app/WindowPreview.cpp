@@ -6,6 +6,7 @@
 
 #include "app/CommandCodes.h"
 #include "app/IntervalTimerDialog.h"
+#include "app/SettingsDialog.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
@@ -499,8 +500,19 @@ HRESULT WindowPreview::OnMainWindowMoved() {
 }
 
 HRESULT WindowPreview::ShowSettingsDialog() {
-    // The settings dialog is not part of the program yet.
-    return E_NOTIMPL;
+    HWND hwnd = nullptr;
+    HRESULT hr = WindowHandle(&hwnd);
+    if (FAILED(hr))
+        return hr;
+    if (SettingsDialog::Show(this, hwnd) != IDOK)
+        return S_OK;
+    // The chosen camera, format and microphone; a freeze ends with it.
+    ReopenCamera();
+    if (PreviewEngine* active = Active()) {
+        active->ClearFreeze();
+        active->Notify(EngineNotification::FreezeState, 1);
+    }
+    return S_OK;
 }
 
 // ---- Window handlers that belong to no other concern ----
