@@ -180,7 +180,7 @@ HRESULT Recorder::StartLocked(const std::wstring& folder, int quality, const Sou
         hr = MFSetAttributeSize(source, MF_MT_FRAME_SIZE, output.width, output.height);
     if (SUCCEEDED(hr))
         hr = ConfigureVideoInputType(descriptor, source, writer, &m_videoStreamIndex, win8);
-    if (FAILED(hr) && writer && source) {
+    if (FAILED(hr) && writer && source && output.width != 0 && output.height != 0) {
         // The encoder refused this size: smaller ones, from the capped size down.
         hr = RecreateSinkWriter(platform.createSinkWriter, &writer, descriptor, source, path, &m_videoStreamIndex,
                                 &output, win8);
