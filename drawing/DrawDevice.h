@@ -183,7 +183,8 @@ public:
 
     // ---- Composed output frames for recording (DrawDevice_Compose.cpp) ----
     HRESULT SetOutputSize(UINT32 width, UINT32 height);
-    // Top-down premultiplied BGRA of the output size, valid until the next call.
+    // Top-down premultiplied BGRA of the output size, valid until the next call; null for a
+    // 0 × 0 output or when no buffer could be allocated (*width and *height still say the size).
     BYTE* ComposeOutputFrame(int* width, int* height);
     HRESULT SetOutputFlip(BOOL horizontal, BOOL vertical);
 
@@ -211,6 +212,8 @@ private:
     friend struct ViewTimers;
 
     // Layout helpers.
+    // True while a re-layout pass runs on any renderer of the process.
+    static bool LayoutPassRunning();
     // Drops this renderer from the deferred re-layout and waits while that pass runs on it.
     void CancelDeferredLayout();
     void ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth, UINT32* clientHeight);
