@@ -10,6 +10,7 @@
 #include "foundation/Log.h"
 #include "foundation/MessageBoxDialog.h"
 #include "foundation/Settings.h"
+#include "media/AudioEnumerator.h"
 
 #include <initguid.h>
 #include <ks.h>
@@ -58,6 +59,11 @@ WindowPreview::~WindowPreview() {
     StopCameraWorker();
     if (m_workerLost)
         return;
+    if (m_stylusPlugin) {
+        m_stylusPlugin->SetListener(nullptr);
+        m_stylusPlugin->Release();
+        m_stylusPlugin = nullptr;
+    }
     for (std::atomic<PreviewEngine*>* slot : {&m_liveEngine, &m_playbackEngine, &m_drawingEngine}) {
         PreviewEngine* engine = slot->exchange(nullptr);
         if (engine) {
@@ -75,6 +81,7 @@ HRESULT WindowPreview::SetOwner(IUnknown* owner) {
 
 HRESULT WindowPreview::ReleaseOwner() {
     m_owner = nullptr;
+    m_released = true;
     // Nothing may open the camera again once the engines are closed: the start-up thread and
     // the camera worker end first.
     if (m_initThread && !WaitAnsweringSentMessages(m_initThread.Get(), kThreadEndTimeoutMs)) {
@@ -82,9 +89,18 @@ HRESULT WindowPreview::ReleaseOwner() {
         m_workerLost = true;
         return S_OK;
     }
+    // The camera model holds this window as a listener; a window that is gone hears no more.
+    if (m_deviceEnumerator)
+        m_deviceEnumerator->RemoveListener(this);
     StopCameraWorker();
     if (m_workerLost)
         return S_OK;
+    // Once the listener is gone no stroke is running in an engine, nor will one start.
+    if (m_stylusPlugin) {
+        m_stylusPlugin->SetListener(nullptr);
+        m_stylusPlugin->Release();
+        m_stylusPlugin = nullptr;
+    }
     if (PreviewEngine* live = Live()) {
         CameraLockFromUiThread lock(this);
         live->Close();
@@ -96,6 +112,11 @@ HRESULT WindowPreview::ReleaseOwner() {
     }
     if (PreviewEngine* drawing = Drawing())
         drawing->Close();
+    // The microphone model keeps this object as a listener until the process ends; the engines
+    // go now, with the window they draw into, rather than during the process's own ending.
+    m_activeEngine = nullptr;
+    for (std::atomic<PreviewEngine*>* slot : {&m_liveEngine, &m_playbackEngine, &m_drawingEngine})
+        delete slot->exchange(nullptr);
     return S_OK;
 }
 
@@ -120,7 +141,7 @@ HRESULT WindowPreview::Initialize() {
         }
     }
 
-    // The microphone listener joins here once the microphone model exists.
+    AudioEnumerator::GetInstance()->AddListener(this);
 
     ReadFolderSetting(L"RecordPath", &m_recordPath, "Successfully create the image storage path.",
                       "Successfully read the image storage path from the registry.");
@@ -212,6 +233,9 @@ bool WindowPreview::IsStarted() const {
 // ---- Start-up ----
 
 HRESULT WindowPreview::OnCreate() {
+    HWND hwnd = nullptr;
+    WindowHandle(&hwnd);
+    m_hwnd = hwnd;
     m_initThread.Reset(CreateThread(nullptr, 0, InitThreadProc, this, 0, &m_initThreadId));
     if (!m_initThread)
         return RunStartUp();
@@ -256,6 +280,14 @@ HRESULT WindowPreview::RunStartUp() {
     }
     if (!hwnd)
         return FAILED(hr) ? hr : E_UNEXPECTED;
+
+    CSyncEventHandlerRTS* plugin = nullptr;
+    CreateRealTimeStylus(hwnd, &plugin);
+    if (plugin) {
+        plugin->SetListener(static_cast<ISyncEventHandlerRTS*>(this));
+        m_stylusPlugin = plugin;
+        LOG_AT_HERE("Successfully creat the RTS object.");
+    }
 
     const PreviewEngineFactory factory = CurrentPreviewEngineFactory();
     std::unique_ptr<PreviewEngine> engine;

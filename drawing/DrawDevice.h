@@ -95,6 +95,8 @@ public:
 
     // View transforms, freeze, colours and tips (DrawDevice_View.cpp).
     HRESULT SetFreeze(BOOL frozen);
+    // Ends a freeze without a tip (the caller resets the Freeze button itself).
+    void ReleaseFreezeWithoutTip();
     HRESULT SetFlipHorizontal(BOOL flip);
     HRESULT SetFlipVertical(BOOL flip);
     HRESULT SetRotation(float degrees);
@@ -183,6 +185,8 @@ public:
 
     // ---- Composed output frames for recording (DrawDevice_Compose.cpp) ----
     HRESULT SetOutputSize(UINT32 width, UINT32 height);
+    // The output size now: the last one set, or the frame size after a canvas rebuild.
+    void GetOutputSize(UINT32* width, UINT32* height);
     // Top-down premultiplied BGRA of the output size, valid until the next call; null for a
     // 0 × 0 output or when no buffer could be allocated (*width and *height still say the size).
     BYTE* ComposeOutputFrame(int* width, int* height);
@@ -207,6 +211,8 @@ public:
     void ReleaseWhiteBalanceControl();
 
 private:
+    // Stores a freeze and the picture it holds (m_lock).
+    void StoreFreeze(BOOL frozen);
     friend class DrawDeviceTestAccess;
     friend struct LayoutScheduler;
     friend struct ViewTimers;

@@ -80,6 +80,8 @@ struct VirtualCameraConfig {
         {MEDIASUBTYPE_MJPG, 320, 240, {333333}},
     };
     size_t initialFormat = 0; // the pin's current format before any SetFormat
+    // The range every amplifier and camera-control property reports, and the values it takes.
+    long controlMinimum = -100, controlMaximum = 100;
     std::shared_ptr<VirtualCameraRecord> record = std::make_shared<VirtualCameraRecord>();
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+// A preview window on a stand-in main window, with recording engines in place of the
+// program's, and settings under a product key of the tests' own.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/WindowPreview.h"
+#include "tests/app/RecordingEngine.h"
+#include "tests/support/CommandRecordingParent.h"
+
+// The settings key of these tests: emptied before each test and removed after it.
+class TestSettings {
+public:
+    TestSettings();
+    ~TestSettings();
+    static void Clear();
+};
+
+// The engine factory of the tests: three recording engines sharing one log.
+class RecordingEngines {
+public:
+    RecordingEngines();
+    ~RecordingEngines();
+    EngineCallLog log;
+    RecordingEngine* live = nullptr; // alive while the preview window that made them lives
+    RecordingEngine* playback = nullptr;
+    RecordingEngine* drawing = nullptr;
+    // Configures the live engine when it is made (on the start-up thread).
+    HRESULT liveStartRecordResult = S_OK;
+
+private:
+    PreviewEngineFactory m_previous;
+};
+
+class PreviewWindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the parent and the preview window and waits until the start-up thread is done.
+    void Start();
+    // Destroys the preview window and its parent, as the main window's end does.
+    void Stop();
+    // The calls since the last Take, without those the camera worker makes, which stay.
+    std::vector<std::string> TakeUiCalls();
+    LRESULT Command(WORD code, WORD argument = 0, LPARAM lParam = 0);
+    HWND PreviewHandle();
+
+    std::wstring m_folder; // a scratch folder, used as "RecordPath"
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<RecordingEngines> m_engines;
+    ComPointer<TestSupport::CommandRecordingParent> m_parent;
+    TestSupport::CommandRecordingParent::Widget<WindowPreview> m_preview;
+};

@@ -1,0 +1,278 @@
+// Drives Pellatix Pro from outside as a user does: it finds the program's windows on the
+// screen and moves the mouse and presses keys with SendInput. It never calls into the program.
+//
+//   JourneyDriver find <seconds>            waits for the main window; prints its client area
+//   JourneyDriver locate <bar> <n>          prints the screen centre of the n-th visible widget
+//                                           of a bar (left and right bars top to bottom, top
+//                                           and bottom bars left to right), or of the work area
+//                                           ("preview"; n ignored)
+//   JourneyDriver area <bar>                prints a bar's (or "preview"'s) screen rectangle:
+//                                           "left top width height"
+//   JourneyDriver click <x> <y>             a left click at a screen point
+//   JourneyDriver drag <x1> <y1> <x2> <y2>  presses at the first point, moves to the second in
+//                                           steps and releases there
+//   JourneyDriver openfile <seconds> <path> waits for the program's file dialog, types the path
+//                                           into its file-name box and presses Enter
+//   JourneyDriver close                     posts WM_CLOSE to the main window, as its close
+//                                           button does
+// Exit codes: 0 done, 2 not found, 1 usage.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+HWND FindProgramWindow() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (std::wcscmp(name, L"VeskoWindowClass") != 0 || !IsWindowVisible(hwnd) || GetParent(hwnd))
+                return TRUE;
+            *reinterpret_cast<HWND*>(param) = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+struct Child {
+    HWND hwnd;
+    RECT rect; // screen
+};
+
+std::vector<Child> VisibleChildren(HWND parent) {
+    std::vector<Child> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT rect;
+        GetWindowRect(child, &rect);
+        if (rect.right > rect.left && rect.bottom > rect.top)
+            children.push_back({child, rect});
+    }
+    return children;
+}
+
+long Width(const RECT& r) {
+    return r.right - r.left;
+}
+long Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+// The main window's child that plays the named part, told by where it lies in the client area.
+bool FindBar(HWND main, const std::wstring& bar, Child* out) {
+    RECT client;
+    GetClientRect(main, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(main, &origin);
+    const RECT area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    const std::vector<Child> children = VisibleChildren(main);
+    const Child* best = nullptr;
+    auto better = [&](const Child& c, long score, long* bestScore) {
+        if (!best || score > *bestScore) {
+            best = &c;
+            *bestScore = score;
+        }
+    };
+    long bestScore = 0;
+    for (const Child& c : children) {
+        const RECT& r = c.rect;
+        if (bar == L"preview") {
+            better(c, Width(r) * Height(r), &bestScore);
+        } else if (bar == L"top") {
+            if (r.top <= area.top + 2 && Width(r) > Height(r))
+                better(c, Width(r), &bestScore);
+        } else if (bar == L"bottom") {
+            if (r.bottom >= area.bottom - 2 && Width(r) > Height(r))
+                better(c, -r.left, &bestScore);
+        } else if (bar == L"left") {
+            if (r.left <= area.left + 2 && Height(r) > Width(r))
+                better(c, Height(r), &bestScore);
+        } else if (bar == L"right") {
+            if (r.right >= area.right - 2 && Height(r) > Width(r))
+                better(c, Height(r), &bestScore);
+        }
+    }
+    if (!best)
+        return false;
+    *out = *best;
+    return true;
+}
+
+bool Locate(const std::wstring& bar, int index, POINT* centre) {
+    HWND main = FindProgramWindow();
+    Child window;
+    if (!main || !FindBar(main, bar, &window))
+        return false;
+    RECT r = window.rect;
+    if (bar != L"preview") {
+        std::vector<Child> widgets = VisibleChildren(window.hwnd);
+        const bool vertical = bar == L"left" || bar == L"right";
+        std::sort(widgets.begin(), widgets.end(), [vertical](const Child& a, const Child& b) {
+            return vertical ? (a.rect.top != b.rect.top ? a.rect.top < b.rect.top : a.rect.left < b.rect.left)
+                            : (a.rect.left != b.rect.left ? a.rect.left < b.rect.left : a.rect.top < b.rect.top);
+        });
+        if (index < 0 || index >= static_cast<int>(widgets.size()))
+            return false;
+        r = widgets[index].rect;
+    }
+    centre->x = (r.left + r.right) / 2;
+    centre->y = (r.top + r.bottom) / 2;
+    return true;
+}
+
+// One mouse event at a screen point, in the absolute units SendInput takes.
+void Mouse(int x, int y, DWORD flags) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = std::max(1, GetSystemMetrics(SM_CXVIRTUALSCREEN) - 1);
+    const int height = std::max(1, GetSystemMetrics(SM_CYVIRTUALSCREEN) - 1);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((x - left) * 65535LL / width);
+    input.mi.dy = static_cast<LONG>((y - top) * 65535LL / height);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    SendInput(1, &input, sizeof(INPUT));
+    Sleep(30);
+}
+
+void Click(int x, int y) {
+    Mouse(x, y, 0);
+    Mouse(x, y, MOUSEEVENTF_LEFTDOWN);
+    Mouse(x, y, MOUSEEVENTF_LEFTUP);
+}
+
+void Drag(int x1, int y1, int x2, int y2) {
+    Mouse(x1, y1, 0);
+    Mouse(x1, y1, MOUSEEVENTF_LEFTDOWN);
+    const int steps = 24;
+    for (int i = 1; i <= steps; ++i)
+        Mouse(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps, 0);
+    Mouse(x2, y2, MOUSEEVENTF_LEFTUP);
+}
+
+void Key(WORD vk) {
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = vk;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    Sleep(30);
+}
+
+void Type(const std::wstring& text) {
+    for (wchar_t c : text) {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wScan = input[1].ki.wScan = c;
+        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        Sleep(5);
+    }
+}
+
+// The program's visible file dialog: a standard dialog window owned by its main window.
+HWND FindFileDialog(HWND main) {
+    struct Search {
+        HWND main;
+        HWND found;
+    } search = {main, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t name[16] = {};
+            GetClassNameW(hwnd, name, 16);
+            if (std::wcscmp(name, L"#32770") == 0 && IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) == s->main) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int OpenFile(int seconds, const std::wstring& path) {
+    HWND main = FindProgramWindow();
+    if (!main)
+        return 2;
+    HWND dialog = nullptr;
+    for (int waited = 0; waited <= seconds * 10 && !dialog; ++waited) {
+        dialog = FindFileDialog(main);
+        if (!dialog)
+            Sleep(100);
+    }
+    if (!dialog)
+        return 2;
+    Sleep(500); // the dialog fills its lists once shown; typing goes to its file-name box
+    SetForegroundWindow(dialog);
+    Type(path);
+    Key(VK_RETURN);
+    for (int waited = 0; waited < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++waited)
+        Sleep(100);
+    return IsWindow(dialog) && IsWindowVisible(dialog) ? 2 : 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring command = argc >= 2 ? argv[1] : L"";
+    if (command == L"find") {
+        int seconds = argc >= 3 ? _wtoi(argv[2]) : 30;
+        for (int waited = 0; waited <= seconds * 10; ++waited) {
+            HWND hwnd = FindProgramWindow();
+            if (hwnd) {
+                RECT client;
+                GetClientRect(hwnd, &client);
+                POINT origin = {0, 0};
+                ClientToScreen(hwnd, &origin);
+                std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+                return 0;
+            }
+            Sleep(100);
+        }
+        return 2;
+    }
+    if (command == L"locate" && argc >= 3) {
+        POINT centre;
+        if (!Locate(argv[2], argc >= 4 ? _wtoi(argv[3]) : 0, &centre))
+            return 2;
+        std::printf("%ld %ld\n", centre.x, centre.y);
+        return 0;
+    }
+    if (command == L"area" && argc >= 3) {
+        HWND main = FindProgramWindow();
+        Child window;
+        if (!main || !FindBar(main, argv[2], &window))
+            return 2;
+        std::printf("%ld %ld %ld %ld\n", window.rect.left, window.rect.top, Width(window.rect), Height(window.rect));
+        return 0;
+    }
+    if (command == L"click" && argc >= 4) {
+        Click(_wtoi(argv[2]), _wtoi(argv[3]));
+        return 0;
+    }
+    if (command == L"drag" && argc >= 6) {
+        Drag(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
+        return 0;
+    }
+    if (command == L"openfile" && argc >= 4)
+        return OpenFile(_wtoi(argv[2]), argv[3]);
+    if (command == L"close") {
+        HWND hwnd = FindProgramWindow();
+        if (!hwnd)
+            return 2;
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: JourneyDriver find|locate|click|drag|openfile|close ...\n");
+    return 1;
+}

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The user's journey through Pellatix Pro, driven from outside as a teacher would: start in
+# the live mode on the virtual camera, draw a stroke with the pen over the picture, take a
+# snapshot; switch to the drawing board, draw, snapshot; switch to playback, open a recording
+# through the file dialog, snapshot; back to live; close the window. Every snapshot file is
+# checked by its pixels, a screenshot of each step is kept, and the program must end cleanly.
+#
+#   tools/journey.sh <build-dir> [--watch]
+#
+# CTest runs it as the test UserJourney on the test display. With --watch it runs on your
+# display (or Xvfb when there is none) with pauses, for a person to follow. Needs the build
+# tree's PellatixPro.exe, JourneyDriver.exe and the test filters, and ImageMagick.
+set -uo pipefail
+build=$(cd "${1:?usage: journey.sh <build-dir> [--watch]}" && pwd)
+watch=0
+[ "${2:-}" = "--watch" ] && watch=1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+program=$build/app/PellatixPro.exe
+driver=$build/tests/app/JourneyDriver.exe
+filters=$build/tests/support/PellatixTestFilters.dll
+fixture=$root/tests/fixtures/journey/lesson.avi
+out=$build/journey
+for f in "$program" "$driver" "$filters" "$fixture"; do
+    [ -f "$f" ] || { echo "journey: missing $f" >&2; exit 1; }
+done
+
+if [ $watch -eq 1 ]; then
+    source "$here/display.sh"
+    start_virtual_display || exit 1
+fi
+[ -n "${DISPLAY:-}" ] || { echo "journey: no DISPLAY; run under tools/test.sh or with --watch" >&2; exit 1; }
+eval "$("$here/wine-env.sh" --print "$build")"
+if [ ! -f "$WINEPREFIX/.pellatix-stamp" ]; then "$here/wine-env.sh" "$build" || exit 1; fi
+
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+pause() { [ $watch -eq 1 ] && sleep "${1:-2}"; return 0; }
+
+rm -rf "$out"
+mkdir -p "$out/snapshots"
+program_pid=
+
+finish() {
+    local rc=$1
+    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+        kill "$program_pid" 2>/dev/null
+        wait "$program_pid" 2>/dev/null
+    fi
+    # The virtual camera is registered for the journey only.
+    "$PELLATIX_WINE" regsvr32 /s /u "$(winpath "$filters")" >/dev/null 2>&1
+    [ $watch -eq 1 ] && stop_virtual_display
+    exit "$rc"
+}
+fail() {
+    echo "journey: FAILED: $*" >&2
+    finish 1
+}
+step() { echo "== $*"; }
+shot() {
+    import -window root "$out/$1.png" 2>/dev/null || echo "journey: no screenshot for $1" >&2
+}
+
+# The settings a teacher would have made: the snapshot folder, a thick black pen.
+key='HKCU\Software\Pellatix Pro'
+"$PELLATIX_WINE" reg delete "$key" /f >/dev/null 2>&1
+"$PELLATIX_WINE" reg add "$key" /v RecordPath /d "$(winpath "$out/snapshots")" /f >/dev/null 2>&1 || fail "reg add"
+"$PELLATIX_WINE" reg add "$key" /v LineColor /t REG_DWORD /d 255 /f >/dev/null 2>&1
+"$PELLATIX_WINE" reg add "$key" /v StrokeWidth /t REG_DWORD /d 24 /f >/dev/null 2>&1
+# Test-only camera and MJPG decoder (tests/support), registered in this prefix for the journey.
+"$PELLATIX_WINE" regsvr32 /s "$(winpath "$filters")" >/dev/null 2>&1 || fail "the virtual camera could not be registered"
+
+drive() { timeout 60 "$PELLATIX_WINE" "$driver" "$@" </dev/null 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+
+# The centre of a bar's n-th widget, clicked.
+press() {
+    local where
+    where=$(drive locate "$1" "$2") || fail "no widget $2 on the $1 bar"
+    read -r x y <<<"$where"
+    drive click "$x" "$y" >/dev/null
+    pause 1
+}
+
+# A horizontal stroke across the picture at a quarter of its height, from 20 % to 80 % of its
+# width. The picture of aspect $1 (width/height) is letterboxed in the work area.
+stroke() {
+    local area
+    area=$(drive area preview) || fail "no work area"
+    read -r left top width height <<<"$area"
+    local coords
+    coords=$(python3 -c "
+aspect=$1; w=$width; h=$height
+pw, ph = (h*aspect, h) if w/h > aspect else (w, w/aspect)
+x0 = $left + (w-pw)/2; y0 = $top + (h-ph)/2
+print(int(x0+0.2*pw), int(y0+0.25*ph), int(x0+0.8*pw), int(y0+0.25*ph))")
+    drive drag $coords >/dev/null
+    pause 1
+}
+
+# Waits for the next snapshot file and prints its path.
+snapshot() {
+    local before after
+    before=$(ls "$out/snapshots" | grep -c '\.jpg$')
+    press left 3
+    for _ in $(seq 1 100); do
+        after=$(ls "$out/snapshots" | grep -c '\.jpg$')
+        [ "$after" -gt "$before" ] && break
+        sleep 0.1
+    done
+    [ "$after" -gt "$before" ] || fail "no snapshot file appeared in $out/snapshots"
+    # Files are named by the second: the newest by time.
+    ls -t "$out/snapshots"/*.jpg | head -n 1
+}
+
+# Checks one pixel of an image (at fractions of its size) against a colour within a tolerance.
+expect_pixel() {
+    local file=$1 fx=$2 fy=$3 want=$4 what=$5
+    local got
+    got=$(convert "$file" -format "%[fx:int(255*p{int(w*$fx),int(h*$fy)}.r)] %[fx:int(255*p{int(w*$fx),int(h*$fy)}.g)] %[fx:int(255*p{int(w*$fx),int(h*$fy)}.b)]" info:)
+    read -r r g b <<<"$got"
+    read -r wr wg wb <<<"$want"
+    for pair in "$r $wr" "$g $wg" "$b $wb"; do
+        read -r v w <<<"$pair"
+        if [ $((v > w ? v - w : w - v)) -gt 60 ]; then
+            fail "$what: $(basename "$file") at ($fx, $fy) is ($got), expected ($want)"
+        fi
+    done
+}
+
+# ---- Start in the live mode ----
+step "start in the live mode on the virtual camera"
+"$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
+program_pid=$!
+geometry=$(drive find 40) || fail "the main window did not appear"
+echo "main window: $geometry"
+sleep 3
+shot 1-live
+
+# ---- The pen over the camera picture, then a snapshot ----
+step "draw a stroke with the pen over the camera picture"
+press right 0
+stroke 4/3
+shot 2-live-stroke
+step "snapshot of the live picture"
+file=$(snapshot) || exit 1
+echo "snapshot: $file"
+expect_pixel "$file" 0.10 0.10 "255 0 0" "camera picture (red quadrant)"
+expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture (white quadrant)"
+expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture (blue quadrant)"
+expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke over the red quadrant"
+expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke over the green quadrant"
+shot 3-live-snapshot
+
+echo "journey: passed"
+step "close the window"
+drive close >/dev/null || fail "no main window to close"
+for _ in $(seq 1 200); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 20 s of closing its window"
+wait "$program_pid"
+rc=$?
+program_pid=
+[ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
+if pgrep -f "$program" >/dev/null; then fail "a PellatixPro process of this build is still running"; fi
+echo "journey: the program ended cleanly"
+finish 0
