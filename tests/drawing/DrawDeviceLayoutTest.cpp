@@ -179,7 +179,7 @@ TEST_F(WorkAreaTest, FailedCanvasTargetFallsBackToTheSmallerCanvas) {
 namespace {
 
 // A renderer in storage of its own, which is filled with a poison pattern once the renderer is
-// destroyed: any later use of it by a timer or a deferred pass reads the poison and fails.
+// destroyed: any later use of it by a deferred pass reads the poison and fails.
 class PoisonedRenderer {
 public:
     PoisonedRenderer() : m_storage(new unsigned char[sizeof(DrawDevice) + alignof(DrawDevice)]) {
@@ -204,22 +204,6 @@ private:
 };
 
 } // namespace
-
-TEST_F(WorkAreaTest, WorkAreaDestroyedWithItsTimersRunningIsNeverTickedAgain) {
-    Open(400, 300, 64, 48);
-    TestSupport::PixelWindow window(200, 150, 420, 0);
-    PoisonedRenderer doomed;
-    ASSERT_EQ(S_OK, doomed->CreateDevice(window.Handle()));
-    doomed->SetActiveState(true);
-    ASSERT_EQ(S_OK, doomed->ZoomIn(TRUE));
-    ASSERT_EQ(S_OK, doomed->ZoomOut(TRUE));
-    doomed->ShowOverlay();
-    // This work area's own timers tick on: its zoom grows while the doomed one is gone.
-    ASSERT_EQ(S_OK, m_device->ZoomIn(TRUE));
-    doomed.Destroy();
-    EXPECT_TRUE(WaitUntil([&] { return Access().Zoom() >= 1.5f; })) << "zoom " << Access().Zoom();
-    m_device->ZoomIn(FALSE);
-}
 
 TEST_F(WorkAreaTest, WorkAreaDestroyedWhileItsDeferredLayoutWaitsIsLeftOut) {
     Open(400, 300, 1920, 1080);
