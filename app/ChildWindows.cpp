@@ -1,5 +1,7 @@
 #include "app/ChildWindows.h"
 
+#include "app/WindowPreview.h"
+
 #include "foundation/SharedObject.h"
 #include "foundation/WindowMessageHandler.h"
 
@@ -34,7 +36,7 @@ ChildWindowCreators DefaultChildWindowCreators() {
     creators.create[AreaLeftBar] = &Make<EmptyChildWindow>;
     creators.create[AreaRightBar] = &Make<EmptyChildWindow>;
     creators.create[AreaFullScreen] = &Make<EmptyChildWindow>;
-    creators.create[AreaPreview] = &Make<EmptyChildWindow>;
+    creators.create[AreaPreview] = &Make<WindowPreview>;
     return creators;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "media/CPreview.h"
+#include "media/DShowPreview.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ namespace {
 template <class Engine> class EngineAdapter : public PreviewEngine {
 public:
     explicit EngineAdapter(Engine* engine) : m_engine(engine) {}
-    ~EngineAdapter() override { m_engine->Release(); }
+    ~EngineAdapter() override { static_cast<CPreview*>(m_engine)->Release(); }
 
     HRESULT SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropPictures) override {
         return m_engine->SetActive(active, pageColor, dropPictures);
@@ -87,6 +88,20 @@ protected:
     Engine* m_engine;
 };
 
+// The live camera engine: the camera, the microphone and recording as well.
+class LiveEngineAdapter : public EngineAdapter<DShowPreview> {
+public:
+    using EngineAdapter::EngineAdapter;
+    HRESULT OpenCamera(int videoIndex, int audioIndex) override { return m_engine->OpenCamera(videoIndex, audioIndex); }
+    HRESULT SetPowerLineFrequency(int value) override { return m_engine->SetPowerLineFrequency(value); }
+    HRESULT StartRecord(const std::wstring& folder, int quality) override {
+        return m_engine->StartRecord(folder, quality);
+    }
+    HRESULT StopRecord() override { return m_engine->StopRecord(); }
+    HRESULT OpenAudioDevice(int index, int mode) override { return m_engine->OpenAudioDevice(index, mode); }
+    HRESULT ReleaseReaderCallbacks() override { return m_engine->ReleaseReaderCallbacks(); }
+};
+
 template <class Engine, class Adapter>
 HRESULT MakeAdapter(HWND videoWindow, HWND notifyWindow, std::unique_ptr<PreviewEngine>* out) {
     Engine* engine = nullptr;
@@ -95,7 +110,7 @@ HRESULT MakeAdapter(HWND videoWindow, HWND notifyWindow, std::unique_ptr<Preview
         return FAILED(hr) ? hr : E_FAIL;
     out->reset(new (std::nothrow) Adapter(engine));
     if (!*out) {
-        engine->Release();
+        static_cast<CPreview*>(engine)->Release();
         return E_OUTOFMEMORY;
     }
     return hr;
@@ -104,6 +119,6 @@ HRESULT MakeAdapter(HWND videoWindow, HWND notifyWindow, std::unique_ptr<Preview
 } // namespace
 
 PreviewEngineFactory DefaultPreviewEngineFactory() {
-    return {MakeAdapter<CPreview, EngineAdapter<CPreview>>, nullptr, nullptr};
+    return {MakeAdapter<CPreview, EngineAdapter<CPreview>>, nullptr, MakeAdapter<DShowPreview, LiveEngineAdapter>};
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "app/CommandCodes.h"
+#include "app/IntervalTimerDialog.h"
+#include "app/SettingsDialog.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
@@ -413,10 +415,7 @@ HRESULT WindowPreview::ConfirmLeaveMode(int) {
         if (ShowMessageBox(hwnd, text.c_str(), 0) != IDOK)
             return 1;
     }
-    if (m_intervalDialog) {
-        EndDialog(m_intervalDialog, 0);
-        m_intervalDialog = nullptr;
-    }
+    IntervalTimerDialog::Close(this);
     m_recording = 0;
     m_intervalState = IntervalIdle;
     return 0;
@@ -501,8 +500,19 @@ HRESULT WindowPreview::OnMainWindowMoved() {
 }
 
 HRESULT WindowPreview::ShowSettingsDialog() {
-    // The settings dialog is not part of the program yet.
-    return E_NOTIMPL;
+    HWND hwnd = nullptr;
+    HRESULT hr = WindowHandle(&hwnd);
+    if (FAILED(hr))
+        return hr;
+    if (SettingsDialog::Show(this, hwnd) != IDOK)
+        return S_OK;
+    // The chosen camera, format and microphone; a freeze ends with it.
+    ReopenCamera();
+    if (PreviewEngine* active = Active()) {
+        active->ClearFreeze();
+        active->Notify(EngineNotification::FreezeState, 1);
+    }
+    return S_OK;
 }
 
 // ---- Window handlers that belong to no other concern ----

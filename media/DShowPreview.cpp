@@ -21,6 +21,7 @@ bool IsBottomUpRgb(const GUID& subtype) {
 
 DShowPreview::DShowPreview(HWND videoWindow, HWND notifyWindow)
     : CPreview(videoWindow, notifyWindow), m_recordEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_recorder(m_drawDevice, notifyWindow, m_recordEvent.Get()),
       m_flushDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     // The white-balance panel reads and sets the open camera's amplifier.
     m_drawDevice.SetVideoProcAmpSource(GetVideoProcAmp);
@@ -31,13 +32,6 @@ DShowPreview::~DShowPreview() {
         CritSecGuard guard(m_formatLock);
         m_videoFormat.reset();
         m_audioFormat.reset();
-    }
-    {
-        CritSecGuard guard(m_critsecRecord);
-        if (m_pWriter) {
-            m_pWriter->Finalize();
-            m_pWriter = nullptr;
-        }
     }
     CloseAudioDevice();
 }
@@ -173,7 +167,8 @@ HRESULT DShowPreview::OnAudioFormat(const WAVEFORMATEX* format) {
 }
 
 HRESULT DShowPreview::OnSample(BYTE* buffer, long length, GUID majorType, GUID, double) {
-    if (m_recording && m_videoReady)
+    // The recorder keeps its own time: with a microphone, video waits for the first sound.
+    if (m_recording)
         RecordClockStep();
     if (IsEqualGUID(majorType, MEDIATYPE_Video)) {
         LONG width = 0, height = 0;
@@ -190,7 +185,7 @@ HRESULT DShowPreview::OnSample(BYTE* buffer, long length, GUID majorType, GUID, 
             static_cast<ULONGLONG>(length) >= needed) {
             m_drawDevice.DrawFrame(buffer, width * 4, 0, 0);
         }
-        if (m_recording && m_videoReady)
+        if (m_recording)
             SetEvent(m_recordEvent.Get());
     }
     return S_OK;

@@ -15,7 +15,8 @@
 // user-interface threads; microphone samples and flushes on a Media Foundation work-queue
 // thread. m_formatLock guards the stream's format against the streaming thread; m_critsec (the
 // engine lock) guards the microphone's reader and its state. m_recording, m_videoReady and
-// m_active are plain flags that the streaming thread reads without a lock.
+// m_active are plain flags that the streaming thread reads without a lock. The recording's own
+// threads and locks are m_recorder's (media/Recorder.h).
 
 #include <windows.h>
 
@@ -29,6 +30,7 @@
 #include "foundation/UniqueHandle.h"
 #include "media/CPreview.h"
 #include "media/ICoravelCamCallback.h"
+#include "media/Recorder.h"
 
 class DShowPreview : public ICoravelCamCallback, public CPreview {
 public:
@@ -50,7 +52,8 @@ public:
     // Opens microphone `index` of the microphone model (the first one for an index outside the
     // list). `mode` 1: on opening the camera or for a microphone added; 2: a microphone removed.
     HRESULT OpenAudioDevice(int index, int mode);
-    // Stops a recording, then flushes and releases the microphone's reader.
+    // Ends a running recording's sound (the recording goes on), then flushes and releases the
+    // microphone's reader.
     HRESULT CloseAudioDevice();
 
     HRESULT SetPowerLineFrequency(int value);
@@ -82,32 +85,24 @@ protected:
     ~DShowPreview() override;
 
 private:
-    // The recorder's share of each frame and each microphone sample (DShowPreview_Record.cpp).
+    // The recorder's share of each frame and each microphone read (DShowPreview_Record.cpp).
     void RecordClockStep();
-    HRESULT RecordAudioSample(LONGLONG timestamp, IMFSample* sample);
+    void RecordAudioSample(HRESULT status, DWORD flags, LONGLONG timestamp, IMFSample* sample);
 
     // Reads the focus and brightness ranges of the open camera and posts the brightness.
     void ReadCameraRanges();
     // Flushes `reader`, waits a bounded time for the flush to complete and lets it go.
     void FlushAndRelease(ComPointer<IMFSourceReader>& reader);
 
-    bool m_recording = false;
-    bool m_firstFrame = true;
-    LONGLONG m_recordStart = 0;
+    bool m_recording = false; // a recording was started and not stopped through this engine
     std::unique_ptr<VIDEOINFOHEADER> m_videoFormat; // guarded by m_formatLock
     std::unique_ptr<WAVEFORMATEX> m_audioFormat;    // guarded by m_formatLock
-    UniqueKernelHandle m_recordThread;
-    DWORD m_recordThreadId = 0;
     UniqueKernelHandle m_recordEvent; // auto-reset: wakes the record thread
     int m_audioIndex = -1;            // guarded by m_critsec
-    LONGLONG m_videoTime = 0;
-    LONGLONG m_audioTime = 0;
-    UINT32 m_frameRateNumerator = 30, m_frameRateDenominator = 1;
-    UINT32 m_frameCount = 0;
-    BOOL m_audioRunning = FALSE; // guarded by m_critsec
+    BOOL m_audioRunning = FALSE;      // guarded by m_critsec
     BOOL m_videoReady = TRUE;
-    std::wstring m_recordPath;
-    wchar_t m_recordTimeText[256] = {};
+    // The recording itself: the sink writer, its clock, the record thread and the sound.
+    Recorder m_recorder;
 
     CCritSec m_formatLock;
     // Serialises opening and closing the microphone; never taken on a Media Foundation thread.

@@ -71,8 +71,9 @@ HRESULT DShowPreview::OpenAudioDevice(int index, int mode) {
 HRESULT DShowPreview::CloseAudioDevice() {
     CritSecGuard switching(m_audioSwitchLock);
     HRESULT hr = S_OK;
+    // A recording goes on without sound when its microphone goes away.
     if (m_recording)
-        hr = StopRecord();
+        m_recorder.OnMicrophoneClosed();
     ComPointer<IMFSourceReader> reader;
     {
         CritSecGuard guard(m_critsec);
@@ -100,11 +101,9 @@ HRESULT DShowPreview::OnFlush(DWORD, void*) {
 
 HRESULT DShowPreview::OnReadSample(HRESULT status, DWORD, DWORD streamFlags, LONGLONG timestamp, IMFSample* sample,
                                    void*) {
-    if (sample && m_recording) {
-        HRESULT hr = RecordAudioSample(timestamp, sample);
-        if (FAILED(hr))
-            return hr;
-    }
+    // A sound the recording cannot take ends that recording's sound only: the microphone reads on.
+    if (m_recording)
+        RecordAudioSample(status, streamFlags, timestamp, sample);
     CritSecGuard guard(m_critsec);
     if (!m_pAudioReader || !m_audioRunning)
         return S_OK;

@@ -23,7 +23,7 @@ const wchar_t kDiskSpaceMessage[] = L"There is not enough disk space. Please sel
 const wchar_t kRecordErrorMessage[] = L"Record error.";
 constexpr int kStartTipNumber = 211;
 constexpr int kStopTipNumber = 210;
-// How long Stop waits for the record thread to finish the frame it is writing.
+// How long Stop waits for the record thread to finish its frame before it logs the delay.
 constexpr DWORD kRecordThreadEndWaitMs = 10000;
 
 std::string ToAnsi(const std::wstring& text) {
@@ -164,7 +164,8 @@ HRESULT Recorder::StartLocked(const std::wstring& folder, int quality, const Sou
     // be the smaller one of the last recording.
     Recording::FrameSize rendererSize = {};
     m_drawDevice.GetOutputSize(&rendererSize.width, &rendererSize.height);
-    if (sources.videoFormat && sources.videoFormat->bmiHeader.biWidth > 0 && sources.videoFormat->bmiHeader.biHeight != 0)
+    if (sources.videoFormat && sources.videoFormat->bmiHeader.biWidth > 0 &&
+        sources.videoFormat->bmiHeader.biHeight != 0)
         rendererSize = {static_cast<UINT32>(sources.videoFormat->bmiHeader.biWidth),
                         static_cast<UINT32>(std::abs(sources.videoFormat->bmiHeader.biHeight))};
     ComPointer<IMFMediaType> source;
@@ -179,7 +180,7 @@ HRESULT Recorder::StartLocked(const std::wstring& folder, int quality, const Sou
         hr = MFSetAttributeSize(source, MF_MT_FRAME_SIZE, output.width, output.height);
     if (SUCCEEDED(hr))
         hr = ConfigureVideoInputType(descriptor, source, writer, &m_videoStreamIndex, win8);
-    if (FAILED(hr) && writer && source) {
+    if (FAILED(hr) && writer && source && output.width != 0 && output.height != 0) {
         // The encoder refused this size: smaller ones, from the capped size down.
         hr = RecreateSinkWriter(platform.createSinkWriter, &writer, descriptor, source, path, &m_videoStreamIndex,
                                 &output, win8);
@@ -205,8 +206,8 @@ HRESULT Recorder::StartLocked(const std::wstring& folder, int quality, const Sou
 
     LOG_AT_HERE("StartRecord. Path = %s", ToAnsi(path).c_str());
     const size_t slash = path.find_last_of(L'\\');
-    m_recordTipText = GetLocalizedString(L"Start Recording") + L"\n" +
-                      (slash == std::wstring::npos ? path : path.substr(slash + 1));
+    m_recordTipText =
+        GetLocalizedString(L"Start Recording") + L"\n" + (slash == std::wstring::npos ? path : path.substr(slash + 1));
     SendTip(&m_startTip, m_recordTipText, L"Resources\\button_recordstart.png", kStartTipNumber);
 
     // Everything the other threads read is in place before the recording is seen to run.
@@ -268,8 +269,12 @@ HRESULT Recorder::EndRecordingLocked(bool report, bool* wasRecording) {
     SetEvent(m_recordEvent);
     // The thread leaves at its next look at the flag; waiting for it keeps two recordings'
     // threads from ever writing at once.
-    if (thread && WaitForSingleObject(thread.Get(), kRecordThreadEndWaitMs) != WAIT_OBJECT_0)
-        LOG_AT_HERE("StopRecord: the record thread did not end");
+    if (thread && WaitForSingleObject(thread.Get(), kRecordThreadEndWaitMs) != WAIT_OBJECT_0) {
+        // Stuck in the encoder: wait on rather than finalise under it or free what it uses.
+        LOG_AT_HERE("StopRecord: the record thread has not ended after %u ms",
+                    static_cast<unsigned>(kRecordThreadEndWaitMs));
+        WaitForSingleObject(thread.Get(), INFINITE);
+    }
 
     HRESULT finalized = S_OK;
     {

@@ -120,29 +120,29 @@ private:
     CCritSec m_critsecRecord;
     CCritSec m_stateLock;
 
-    ComPointer<IMFSinkWriter> m_pWriter;  // guarded by m_stateLock
-    UniqueKernelHandle m_recordThread;    // guarded by m_stateLock
-    std::wstring m_recordPath;            // guarded by m_stateLock
-    UniqueKernelHandle m_ownEvent;        // the wake event when the caller gave none
-    const HANDLE m_recordEvent;           // auto-reset; wakes the record thread
-    DWORD m_videoStreamIndex = 0;         // set by Start before the recording runs
-    DWORD m_audioStreamIndex = 0;         // set by Start before the recording runs
-    Recording::FrameSize m_outputSize{};  // the size the encoder took; set by Start
-    UINT32 m_frameRateNumerator = 30;     // set by Start before the recording runs
+    ComPointer<IMFSinkWriter> m_pWriter; // guarded by m_stateLock
+    UniqueKernelHandle m_recordThread;   // guarded by m_stateLock
+    std::wstring m_recordPath;           // guarded by m_stateLock
+    UniqueKernelHandle m_ownEvent;       // the wake event when the caller gave none
+    const HANDLE m_recordEvent;          // auto-reset; wakes the record thread
+    DWORD m_videoStreamIndex = 0;        // set by Start before the recording runs
+    DWORD m_audioStreamIndex = 0;        // set by Start before the recording runs
+    Recording::FrameSize m_outputSize{}; // the size the encoder took; set by Start
+    UINT32 m_frameRateNumerator = 30;    // set by Start before the recording runs
     UINT32 m_frameRateDenominator = 1;
-    std::wstring m_recordTipText;         // guarded by m_controlLock
-    TipInfo m_startTip;                   // user-interface thread
-    TipInfo m_stopTip;                    // guarded by m_controlLock
-    wchar_t m_recordTimeText[256] = {};   // streaming thread; posted with RecordTime
+    std::wstring m_recordTipText;       // guarded by m_controlLock
+    TipInfo m_startTip;                 // user-interface thread
+    TipInfo m_stopTip;                  // guarded by m_controlLock
+    wchar_t m_recordTimeText[256] = {}; // streaming thread; posted with RecordTime
 
-    std::atomic<UINT32> m_generation{0};  // counts recordings; a thread serves one
+    std::atomic<UINT32> m_generation{0}; // counts recordings; a thread serves one
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_firstFrame{true};
     std::atomic<bool> m_videoReady{true};
-    std::atomic<bool> m_withSound{false};          // this recording writes microphone samples
+    std::atomic<bool> m_withSound{false}; // this recording writes microphone samples
     std::atomic<bool> m_firstSoundPending{false};
-    std::atomic<bool> m_sizeChecked{false};        // the fourth-second check stopped it
-    std::atomic<LONGLONG> m_recordStart{0};        // counter value at the first frame
+    std::atomic<bool> m_sizeChecked{false}; // the fourth-second check stopped it
+    std::atomic<LONGLONG> m_recordStart{0}; // counter value at the first frame
     std::atomic<LONGLONG> m_videoTime{0};
     std::atomic<LONGLONG> m_audioTime{0};
     std::atomic<LONGLONG> m_audioBaseTime{0};

@@ -179,7 +179,7 @@ HRESULT RecreateSinkWriter(RecorderPlatform::SinkWriterFactory factory, ComPoint
                            DWORD* streamIndex, Recording::FrameSize* size, bool windows8OrLater) {
     if (!writer || !source || !size)
         return E_POINTER;
-    HRESULT hr = E_FAIL;
+    HRESULT hr = MF_E_INVALIDMEDIATYPE; // what the encoder answered to the size before
     for (;;) {
         const Recording::FrameSize next = Recording::StepDownOutputSize(*size);
         if (next.width < Recording::kSmallestStepDownWidth || next.height == 0)

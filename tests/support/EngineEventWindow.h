@@ -18,7 +18,7 @@ public:
         std::wstring text; // the tip's text (ShowTip) or the wide text (RecordTime, ...); else empty
         std::wstring icon; // the tip's icon path
         int iconNumber;
-        bool sent;         // delivered by SendMessage rather than posted to the queue
+        bool sent; // delivered by SendMessage rather than posted to the queue
     };
 
     EngineEventWindow();

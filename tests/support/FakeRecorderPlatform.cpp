@@ -18,8 +18,8 @@ std::atomic<bool> g_windows8{true};
 
 struct Shared {
     CCritSec lock;
-    SYSTEMTIME localTime = {};                 // guarded by lock
-    std::wstring lastFreeSpaceDirectory;       // guarded by lock
+    SYSTEMTIME localTime = {};                                // guarded by lock
+    std::wstring lastFreeSpaceDirectory;                      // guarded by lock
     std::vector<FakeRecorderPlatform::MessageBoxShown> boxes; // guarded by lock
 };
 

@@ -26,11 +26,11 @@ public:
     // Real performance counter instead of the fake clock.
     static void UseRealClock(bool real);
 
-    static void SetFreeBytes(ULONGLONG bytes);         // default 10 GiB
+    static void SetFreeBytes(ULONGLONG bytes); // default 10 GiB
     static void FailFreeSpaceQuery(bool fail);
     static std::wstring LastFreeSpaceDirectory();
-    static void SetLocalTime(const SYSTEMTIME& time);  // default 2026-12-17 09:05:03
-    static void SetWindows8OrLater(bool later);        // default true
+    static void SetLocalTime(const SYSTEMTIME& time); // default 2026-12-17 09:05:03
+    static void SetWindows8OrLater(bool later);       // default true
 
     struct MessageBoxShown {
         std::wstring text;

@@ -206,8 +206,9 @@ HRESULT FakeSinkWriter::WriteSample(DWORD index, IMFSample* sample) {
     m_samples.push_back(record);
     const DWORD bytes = factory.BytesPerSample();
     if (bytes) {
-        HANDLE file = CreateFileW(m_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(m_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             std::vector<BYTE> filler(bytes, 0x5A);
             DWORD written = 0;

@@ -22,8 +22,16 @@
 namespace TestSupport {
 
 // The steps a test can make fail.
-enum class SinkStep { AddVideoStream, AddAudioStream, SetVideoInput, SetAudioInput, BeginWriting, WriteVideo,
-                      WriteAudio, Finalize };
+enum class SinkStep {
+    AddVideoStream,
+    AddAudioStream,
+    SetVideoInput,
+    SetAudioInput,
+    BeginWriting,
+    WriteVideo,
+    WriteAudio,
+    Finalize
+};
 
 class FakeSinkWriter : public IMFSinkWriter {
 public:
@@ -79,19 +87,19 @@ private:
     friend class FakeSinkWriterFactory;
     explicit FakeSinkWriter(const std::wstring& path);
     virtual ~FakeSinkWriter();
-    bool IsVideo(DWORD index); // under m_lock
+    bool IsVideo(DWORD index);          // under m_lock
     void Call(const std::string& text); // under m_lock
 
     LONG m_refs = 1;
     const std::wstring m_path;
     CCritSec m_lock;
-    std::vector<std::string> m_calls;                     // guarded by m_lock
-    std::vector<ComPointer<IMFMediaType>> m_outputTypes;  // guarded by m_lock
-    std::vector<ComPointer<IMFMediaType>> m_inputTypes;   // guarded by m_lock
-    std::vector<Sample> m_samples;                        // guarded by m_lock
-    std::vector<CodecCall> m_codecCalls;                  // guarded by m_lock
-    bool m_began = false;                                 // guarded by m_lock
-    bool m_finalized = false;                             // guarded by m_lock
+    std::vector<std::string> m_calls;                    // guarded by m_lock
+    std::vector<ComPointer<IMFMediaType>> m_outputTypes; // guarded by m_lock
+    std::vector<ComPointer<IMFMediaType>> m_inputTypes;  // guarded by m_lock
+    std::vector<Sample> m_samples;                       // guarded by m_lock
+    std::vector<CodecCall> m_codecCalls;                 // guarded by m_lock
+    bool m_began = false;                                // guarded by m_lock
+    bool m_finalized = false;                            // guarded by m_lock
 };
 
 class FakeSinkWriterFactory {
@@ -130,13 +138,13 @@ public:
 private:
     FakeSinkWriterFactory() = default;
     CCritSec m_lock;
-    std::vector<Creation> m_creations;                 // guarded by m_lock
-    std::vector<ComPointer<FakeSinkWriter>> m_writers; // guarded by m_lock
-    HRESULT m_failWithAttributes = S_OK;               // guarded by m_lock
-    HRESULT m_failWithout = S_OK;                      // guarded by m_lock
+    std::vector<Creation> m_creations;                  // guarded by m_lock
+    std::vector<ComPointer<FakeSinkWriter>> m_writers;  // guarded by m_lock
+    HRESULT m_failWithAttributes = S_OK;                // guarded by m_lock
+    HRESULT m_failWithout = S_OK;                       // guarded by m_lock
     std::vector<std::pair<SinkStep, HRESULT>> m_faults; // guarded by m_lock
-    UINT32 m_refuseAbove = 0;                          // guarded by m_lock
-    DWORD m_bytesPerSample = 4096;                     // guarded by m_lock
+    UINT32 m_refuseAbove = 0;                           // guarded by m_lock
+    DWORD m_bytesPerSample = 4096;                      // guarded by m_lock
 };
 
 // FNV-1a of a byte range.

@@ -267,9 +267,11 @@ TEST_F(LiveEngine, StreamFormatsOfEveryShapeAreTakenSafely) {
     EXPECT_EQ(S_OK, m_engine->OnAudioFormat(&wave));
 
     // Identity: the graph's callback and the engine base are one object with one count.
+    // {7C0C701E-E48F-46F2-8B1C-C1F50C288166}: the graph's callback interface.
+    const IID camCallback = {0x7C0C701E, 0xE48F, 0x46F2, {0x8B, 0x1C, 0xC1, 0xF5, 0x0C, 0x28, 0x81, 0x66}};
     ComPointer<ICoravelCamCallback> callback;
-    ASSERT_EQ(S_OK, m_engine->QueryInterface(__uuidof(ICoravelCamCallback),
-                                             reinterpret_cast<void**>(callback.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, m_engine->QueryInterface(camCallback, reinterpret_cast<void**>(callback.ReleaseAndGetAddressOf())));
+    EXPECT_EQ(static_cast<ICoravelCamCallback*>(m_engine.Get()), callback.Get());
     ComPointer<IUnknown> a, b;
     callback->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(a.ReleaseAndGetAddressOf()));
     static_cast<IReaderCallBack*>(m_engine.Get())

@@ -123,7 +123,9 @@ class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-        ASSERT_TRUE(SUCCEEDED(MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET)));
+        // Media Foundation once for the process, as the program starts it once.
+        static const HRESULT started = MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET);
+        ASSERT_TRUE(SUCCEEDED(started));
         m_platform.reset(new TestSupport::FakeRecorderPlatform());
         m_folder = MakeFolder();
     }
@@ -134,7 +136,6 @@ protected:
         m_window.reset();
         m_events.reset();
         m_platform.reset();
-        MFShutdown();
         if (m_comStarted)
             CoUninitialize();
     }

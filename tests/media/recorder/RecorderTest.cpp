@@ -247,8 +247,8 @@ TEST_F(RecorderTest, StepsDownFromTheCappedSizeToTheSizeTheEncoderTakes) {
         size_t writers;
     } cases[] = {
         {0, 1280, S_OK, 1280, 720, 2},
-        {1, 640, S_OK, 640, 360, 5},  // 1280 → 1024 → 960 → 720 → 640
-        {2, 320, S_OK, 320, 180, 2},  // 640 → 320
+        {1, 640, S_OK, 640, 360, 5},            // 1280 → 1024 → 960 → 720 → 640
+        {2, 320, S_OK, 320, 180, 2},            // 640 → 320
         {0, 1, MF_E_INVALIDMEDIATYPE, 0, 0, 9}, // 1920 → 1280 → ... → 80, then no narrower than 64
     };
     OpenWorkArea();
