@@ -91,8 +91,11 @@ void MorvaneApplication::SetWindowIcon() {
     // window without an icon.
     std::wstring path = GetModuleDirectory() + L"Resources\\AppIcon.ico";
     HICON icon = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE));
-    if (!icon)
+    if (!icon) {
+        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        LOG_AT_HERE("The icon file could not be loaded hr = 0x%X", static_cast<unsigned>(hr));
         return;
+    }
     mainWindow->SetLargeIcon(icon);
     mainWindow->SetSmallIcon(icon);
 }

@@ -27,6 +27,41 @@ TEST_F(ApplicationTest, ChildrenFollowTheWindowAreaTableAtTwoWindowSizes) {
         EXPECT_EQ(area != AreaFullScreen, IsWindowVisible(Child(area)) != FALSE) << kWindowAreaTable[area].name;
 }
 
+TEST(ApplicationIcon, TheIconIsTakenFromBesideTheExecutable) {
+    // Resources\AppIcon.ico beside this test executable; the current directory is elsewhere.
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring resources = exe;
+    resources = resources.substr(0, resources.rfind(L'\\') + 1) + L"Resources";
+    CreateDirectoryW(resources.c_str(), nullptr);
+    const std::wstring icon = resources + L"\\AppIcon.ico";
+    ASSERT_TRUE(CopyFileW(TestSupport::SourcePath(L"resources/icons/cursor_arrow.ico").c_str(), icon.c_str(), FALSE));
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    const std::wstring elsewhere = TestSupport::MakeScratchDirectory(L"elsewhere");
+    SetCurrentDirectoryW(elsewhere.c_str());
+
+    TestSupport::FakeDisplay display(96.0f, 1920, 1040, 23);
+    ChildFakes fakes;
+    ComPointer<Vesko::WindowApiHelpers::IWindowApplication> app;
+    ASSERT_EQ(S_OK, SharedObject<MorvaneApplication>::Create(app.ReleaseAndGetAddressOf()));
+    ComPointer<Vesko::WindowApiHelpers::IWindow> main;
+    app->GetMainWindow(main.ReleaseAndGetAddressOf());
+    HWND handle = nullptr;
+    main->GetWindowHandle(&handle);
+    EXPECT_TRUE(SendMessageW(handle, WM_GETICON, ICON_BIG, 0));
+    EXPECT_TRUE(SendMessageW(handle, WM_GETICON, ICON_SMALL, 0));
+
+    DestroyWindow(handle);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    SetCurrentDirectoryW(previous);
+    DeleteFileW(icon.c_str());
+    RemoveDirectoryW(resources.c_str());
+    TestSupport::RemoveTree(elsewhere);
+}
+
 TEST_F(ApplicationTest, TheMainWindowKeepsItsMinimumSize) {
     struct Case {
         const char* name;
