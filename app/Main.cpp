@@ -1,32 +1,32 @@
 // Program entry of Pellatix Pro.
 //
-// For now the entry opens the main window through the window framework and runs the message
-// loop until the window is closed. The program's own application object (command router,
-// bars, preview window, settings, localised texts, crash dump and start-up log) takes over
-// from the plain application base here as it arrives.
+// Installs the crash-dump filter first, writes the start-up report of the machine to the log,
+// then makes the application object, whose start-up opens the main window with its bars and
+// preview window, and runs the message loop until the main window is closed.
 
 #include <windows.h>
 
+#include "app/MorvaneApplication.h"
+#include "foundation/CrashDump.h"
 #include "foundation/Log.h"
-#include "foundation/WindowApplication.h"
+#include "foundation/SystemInfo.h"
 
 using namespace Vesko::WindowApiHelpers;
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    InstallCrashHandler(kCrashHandlerWriteDump);
+    LogCpuType();
+    LogDisplayAdaptersAndVersion();
+    LogOsVersion();
+
     ComPointer<IWindowApplication> app;
-    HRESULT hr = SharedObject<WindowApplication>::Create(app.ReleaseAndGetAddressOf());
+    HRESULT hr = SharedObject<MorvaneApplication>::Create(app.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
+        // Nothing could be shown; the log says why and the exit code tells the caller.
         LOG_AT_HERE("application initialisation failed hr = 0x%X", static_cast<unsigned>(hr));
         return 1;
     }
-
-    ComPointer<IWindow> mainWindow;
-    if (SUCCEEDED(app->GetMainWindow(mainWindow.ReleaseAndGetAddressOf())) && mainWindow) {
-        // Replaced by the localised title and the icon file with the application object.
-        mainWindow->SetTitle(L"Pellatix Pro");
-    }
-    mainWindow = nullptr;
-
-    hr = app->RunMessageLoop();
-    return SUCCEEDED(hr) ? 0 : 1;
+    app->RunMessageLoop();
+    app = nullptr;
+    return 0;
 }

@@ -6,11 +6,6 @@ PreviewEngineFactory g_factory = DefaultPreviewEngineFactory();
 
 } // namespace
 
-PreviewEngineFactory DefaultPreviewEngineFactory() {
-    // The engines join here as they become part of the program.
-    return {nullptr, nullptr, nullptr};
-}
-
 PreviewEngineFactory ReplacePreviewEngineFactory(const PreviewEngineFactory& factory) {
     PreviewEngineFactory before = g_factory;
     g_factory = factory;

@@ -5,11 +5,14 @@
 #include <cstdlib>
 
 #include "app/CommandCodes.h"
+#include "app/IntervalTimerDialog.h"
+#include "app/SettingsDialog.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
 #include "foundation/MessageBoxDialog.h"
 #include "foundation/Settings.h"
+#include "media/AudioEnumerator.h"
 
 #include <initguid.h>
 #include <ks.h>
@@ -58,6 +61,11 @@ WindowPreview::~WindowPreview() {
     StopCameraWorker();
     if (m_workerLost)
         return;
+    if (m_stylusPlugin) {
+        m_stylusPlugin->SetListener(nullptr);
+        m_stylusPlugin->Release();
+        m_stylusPlugin = nullptr;
+    }
     for (std::atomic<PreviewEngine*>* slot : {&m_liveEngine, &m_playbackEngine, &m_drawingEngine}) {
         PreviewEngine* engine = slot->exchange(nullptr);
         if (engine) {
@@ -75,6 +83,7 @@ HRESULT WindowPreview::SetOwner(IUnknown* owner) {
 
 HRESULT WindowPreview::ReleaseOwner() {
     m_owner = nullptr;
+    m_released = true;
     // Nothing may open the camera again once the engines are closed: the start-up thread and
     // the camera worker end first.
     if (m_initThread && !WaitAnsweringSentMessages(m_initThread.Get(), kThreadEndTimeoutMs)) {
@@ -88,6 +97,12 @@ HRESULT WindowPreview::ReleaseOwner() {
     StopCameraWorker();
     if (m_workerLost)
         return S_OK;
+    // Once the listener is gone no stroke is running in an engine, nor will one start.
+    if (m_stylusPlugin) {
+        m_stylusPlugin->SetListener(nullptr);
+        m_stylusPlugin->Release();
+        m_stylusPlugin = nullptr;
+    }
     if (PreviewEngine* live = Live()) {
         CameraLockFromUiThread lock(this);
         live->Close();
@@ -99,6 +114,11 @@ HRESULT WindowPreview::ReleaseOwner() {
     }
     if (PreviewEngine* drawing = Drawing())
         drawing->Close();
+    // The microphone model keeps this object as a listener until the process ends; the engines
+    // go now, with the window they draw into, rather than during the process's own ending.
+    m_activeEngine = nullptr;
+    for (std::atomic<PreviewEngine*>* slot : {&m_liveEngine, &m_playbackEngine, &m_drawingEngine})
+        delete slot->exchange(nullptr);
     return S_OK;
 }
 
@@ -123,7 +143,7 @@ HRESULT WindowPreview::Initialize() {
         }
     }
 
-    // The microphone listener joins here once the microphone model exists.
+    AudioEnumerator::GetInstance()->AddListener(this);
 
     ReadFolderSetting(L"RecordPath", &m_recordPath, "Successfully create the image storage path.",
                       "Successfully read the image storage path from the registry.");
@@ -215,6 +235,9 @@ bool WindowPreview::IsStarted() const {
 // ---- Start-up ----
 
 HRESULT WindowPreview::OnCreate() {
+    HWND hwnd = nullptr;
+    WindowHandle(&hwnd);
+    m_hwnd = hwnd;
     m_initThread.Reset(CreateThread(nullptr, 0, InitThreadProc, this, 0, &m_initThreadId));
     if (!m_initThread)
         return RunStartUp();
@@ -259,6 +282,14 @@ HRESULT WindowPreview::RunStartUp() {
     }
     if (!hwnd)
         return FAILED(hr) ? hr : E_UNEXPECTED;
+
+    CSyncEventHandlerRTS* plugin = nullptr;
+    CreateRealTimeStylus(hwnd, &plugin);
+    if (plugin) {
+        plugin->SetListener(static_cast<ISyncEventHandlerRTS*>(this));
+        m_stylusPlugin = plugin;
+        LOG_AT_HERE("Successfully creat the RTS object.");
+    }
 
     const PreviewEngineFactory factory = CurrentPreviewEngineFactory();
     std::unique_ptr<PreviewEngine> engine;
@@ -384,10 +415,7 @@ HRESULT WindowPreview::ConfirmLeaveMode(int) {
         if (ShowMessageBox(hwnd, text.c_str(), 0) != IDOK)
             return 1;
     }
-    if (m_intervalDialog) {
-        EndDialog(m_intervalDialog, 0);
-        m_intervalDialog = nullptr;
-    }
+    IntervalTimerDialog::Close(this);
     m_recording = 0;
     m_intervalState = IntervalIdle;
     return 0;
@@ -472,8 +500,19 @@ HRESULT WindowPreview::OnMainWindowMoved() {
 }
 
 HRESULT WindowPreview::ShowSettingsDialog() {
-    // The settings dialog is not part of the program yet.
-    return E_NOTIMPL;
+    HWND hwnd = nullptr;
+    HRESULT hr = WindowHandle(&hwnd);
+    if (FAILED(hr))
+        return hr;
+    if (SettingsDialog::Show(this, hwnd) != IDOK)
+        return S_OK;
+    // The chosen camera, format and microphone; a freeze ends with it.
+    ReopenCamera();
+    if (PreviewEngine* active = Active()) {
+        active->ClearFreeze();
+        active->Notify(EngineNotification::FreezeState, 1);
+    }
+    return S_OK;
 }
 
 // ---- Window handlers that belong to no other concern ----

@@ -20,7 +20,8 @@
 // - the start-up thread: makes the engines and opens the camera once, while the window already
 //   receives messages; the engine pointers are published atomically and every user tests them;
 // - the camera worker: opens and closes the camera under m_cameraLock, on each wake-up;
-// - the stylus and Core Audio notification threads (the listeners).
+// - the stylus and Core Audio notification threads (the listeners); the stylus calls the active
+//   engine directly, whose renderer takes its own lock.
 //
 // m_cameraLock serialises camera opening and closing with the settings dialog's list filling.
 // The worker may send messages to this window while it holds the lock (a recording's stop tip
@@ -41,6 +42,8 @@
 
 #include "app/IWindowPreview.h"
 #include "app/PreviewEngine.h"
+#include "drawing/CSyncEventHandlerRTS.h"
+#include "drawing/ISyncEventHandlerRTS.h"
 #include "drawing/TextFormatInfo.h"
 #include "drawing/TipInfo.h"
 #include "foundation/ComPointer.h"
@@ -51,6 +54,7 @@
 #include "foundation/SharedObject.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/WindowMessageHandler.h"
+#include "media/IAudioChangeListener.h"
 #include "media/IDeviceChangeListener.h"
 #include "media/IDeviceEnumerator.h"
 
@@ -58,7 +62,9 @@ class WindowPreview : public Vesko::WindowApiHelpers::IWindowLayoutChild,
                       public IInitializable,
                       public IWindowPreview,
                       public Vesko::WindowApiHelpers::WindowMessageHandler,
-                      public IDeviceChangeListener {
+                      public IDeviceChangeListener,
+                      public IAudioChangeListener,
+                      public ISyncEventHandlerRTS {
 public:
     using Interfaces = InterfaceList<Vesko::WindowApiHelpers::IWindowLayoutChild, IInitializable, IWindowPreview,
                                      Vesko::WindowApiHelpers::IWindowMessageHandler>;
@@ -108,6 +114,19 @@ public:
     // IDeviceChangeListener: camera hot-plug, on the thread that delivered WM_DEVICECHANGE.
     HRESULT STDMETHODCALLTYPE OnDeviceChange(int index, int change, IDeviceInfo* device) override;
     HRESULT STDMETHODCALLTYPE Reserved(int first, int second, int third) override;
+
+    // IAudioChangeListener: microphone hot-plug, on the Core Audio notification thread; the
+    // microphone itself is reopened on the user-interface thread.
+    HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int index, int change) override;
+
+    // ISyncEventHandlerRTS: pen and eraser strokes, on the real-time stylus thread.
+    HRESULT STDMETHODCALLTYPE StylusDown(IRealTimeStylus* source, const StylusInfo* stylus, ULONG propertyCount,
+                                         LONG* packet, LONG** inOutPacket) override;
+    HRESULT STDMETHODCALLTYPE Packets(IRealTimeStylus* source, const StylusInfo* stylus, ULONG packetCount,
+                                      ULONG bufferLength, LONG* packets, ULONG* inOutCount,
+                                      LONG** inOutPackets) override;
+    HRESULT STDMETHODCALLTYPE StylusUp(IRealTimeStylus* source, const StylusInfo* stylus, ULONG propertyCount,
+                                       LONG* packet, LONG** inOutPacket) override;
 
     // A snapshot of the active engine into the record folder (the snapshot command and the
     // interval timer); S_OK.
@@ -216,8 +235,11 @@ private:
     HRESULT SelectTool(int kind, bool remember);
     void RememberImportExportFolder(const std::wstring& path);
 
-    // The stylus position in window device-independent pixels.
+    // The stylus (WindowPreview_Input.cpp). A position in window device-independent pixels
+    // from a packet's HIMETRIC x and y.
+    enum StylusPhase { StylusPressed, StylusMoved, StylusReleased };
     D2D1_POINT_2F StylusPoint(LONG x, LONG y);
+    HRESULT HandleStylus(IRealTimeStylus* source, const StylusInfo* stylus, const LONG* packet, StylusPhase phase);
 
     PreviewEngine* Drawing() const { return m_drawingEngine.load(); }
     PreviewEngine* Live() const { return m_liveEngine.load(); }
@@ -231,7 +253,10 @@ private:
     // The engine of the current mode; not owned. Read by the stylus thread.
     std::atomic<PreviewEngine*> m_activeEngine{nullptr};
 
+    CSyncEventHandlerRTS* m_stylusPlugin = nullptr; // one reference; made by the start-up thread
     ComPointer<IUnknown> m_owner;
+    std::atomic<HWND> m_hwnd{nullptr};   // this window, for the listeners' threads
+    std::atomic<bool> m_released{false}; // the main window is gone: listeners do nothing
     ComPointer<ID2D1Factory> m_d2dFactory;
     ComPointer<IDWriteFactory> m_dwriteFactory;
     HDEVNOTIFY m_videoNotification = nullptr;

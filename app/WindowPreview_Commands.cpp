@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CommandCodes.h"
+#include "app/IntervalTimerDialog.h"
 #include "drawing/AnnotationKind.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/GraphicsFactories.h"
@@ -116,6 +117,9 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam) {
         break;
     case ToolbarCommand::ExportImage:
         ExportPictureDialog(mainWindow);
+        break;
+    case ToolbarCommand::IntervalTimer:
+        OpenIntervalTimerDialog(lParam);
         break;
     case ToolbarCommand::FlipHorizontal:
         if (active)
@@ -248,6 +252,19 @@ HRESULT WindowPreview::SelectTool(int kind, bool remember) {
     if (remember)
         m_currentTool = kind;
     return S_OK;
+}
+
+HRESULT WindowPreview::OpenIntervalTimerDialog(LPARAM position) {
+    // A second click while the dialog is open does nothing.
+    if (m_intervalDialog && IsWindow(m_intervalDialog))
+        return S_OK;
+    if (position)
+        m_intervalDialogPos = *reinterpret_cast<const POINT*>(position);
+    HWND hwnd = nullptr;
+    HRESULT hr = WindowHandle(&hwnd);
+    if (FAILED(hr))
+        return hr;
+    return IntervalTimerDialog::Open(this, hwnd);
 }
 
 HRESULT WindowPreview::TakeSnapshot() {

@@ -3,6 +3,7 @@
 
 #include "app/WindowPreview.h"
 
+#include "foundation/DisplayScaling.h"
 #include "foundation/Log.h"
 
 #include <initguid.h>
@@ -103,4 +104,104 @@ HRESULT WindowPreview::OnMessageReceived(IWindow* window, UINT message, WPARAM w
         break;
     }
     return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
+}
+
+// ---- The stylus ----
+
+namespace {
+
+// Frees a BSTR at the end of a block.
+struct BstrHolder {
+    BSTR text = nullptr;
+    ~BstrHolder() { SysFreeString(text); }
+};
+
+} // namespace
+
+D2D1_POINT_2F WindowPreview::StylusPoint(LONG x, LONG y) {
+    HWND hwnd = nullptr;
+    WindowHandle(&hwnd);
+    int dpiX = 0, dpiY = 0;
+    if (HDC dc = GetDC(hwnd)) {
+        dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+        dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(hwnd, dc);
+    }
+    if (dpiX == 0)
+        dpiX = 96;
+    if (dpiY == 0)
+        dpiY = 96;
+    // HIMETRIC (0.01 mm) to pixels, then to device-independent pixels.
+    const int px = static_cast<int>(x / (2540.0f / dpiX));
+    const int py = static_cast<int>(y / (2540.0f / dpiY));
+    return PixelsToDipsPoint(static_cast<float>(px), static_cast<float>(py));
+}
+
+HRESULT WindowPreview::HandleStylus(IRealTimeStylus* source, const StylusInfo* stylus, const LONG* packet,
+                                    StylusPhase phase) {
+    if (!source || !stylus || !packet)
+        return E_POINTER;
+    const D2D1_POINT_2F point = StylusPoint(packet[0], packet[1]);
+
+    ComPointer<IInkTablet> tablet;
+    const HRESULT hr = source->GetTabletFromTabletContextId(stylus->tcid, tablet.ReleaseAndGetAddressOf());
+    ComPointer<IInkTablet2> tablet2;
+    if (tablet)
+        tablet->QueryInterface(__uuidof(IInkTablet2), reinterpret_cast<void**>(tablet2.ReleaseAndGetAddressOf()));
+    ComPointer<IInkCursor> cursor;
+    source->GetStylusForId(stylus->cid, cursor.ReleaseAndGetAddressOf());
+    BstrHolder name;
+    if (cursor)
+        cursor->get_Name(&name.text);
+    const std::wstring cursorName = name.text ? name.text : L"";
+
+    const bool edge = phase != StylusMoved;
+    const wchar_t* forwardAs = nullptr;
+    if (cursorName == L"Mouse") {
+        if (edge)
+            m_mouseInput = 1;
+    } else if (cursorName == L"Stylus") {
+        if (tablet2) {
+            TabletDeviceKind kind = TDK_Mouse;
+            tablet2->get_DeviceKind(&kind);
+            if (kind == TDK_Pen) {
+                if (edge)
+                    m_mouseInput = 0;
+                forwardAs = L"Pen";
+            } else if (edge) {
+                m_mouseInput = 1;
+            }
+        }
+    } else if (cursorName == L"Eraser") {
+        if (edge)
+            m_mouseInput = 0;
+        forwardAs = L"Eraser";
+    }
+    PreviewEngine* active = Active();
+    if (forwardAs && active) {
+        if (phase == StylusPressed)
+            active->OnStylusDown(point.x, point.y, forwardAs);
+        else if (phase == StylusMoved)
+            active->OnStylusPackets(point.x, point.y, forwardAs);
+        else
+            active->OnStylusUp(point.x, point.y, forwardAs);
+    }
+    return hr;
+}
+
+HRESULT WindowPreview::StylusDown(IRealTimeStylus* source, const StylusInfo* stylus, ULONG, LONG* packet, LONG**) {
+    return HandleStylus(source, stylus, packet, StylusPressed);
+}
+
+HRESULT WindowPreview::Packets(IRealTimeStylus* source, const StylusInfo* stylus, ULONG packetCount,
+                               ULONG bufferLength, LONG* packets, ULONG*, LONG**) {
+    // The last packet of the buffer; an empty or malformed buffer carries no position.
+    if (packetCount == 0 || bufferLength < packetCount * 2)
+        return S_OK;
+    const ULONG perPacket = bufferLength / packetCount;
+    return HandleStylus(source, stylus, packets + perPacket * (packetCount - 1), StylusMoved);
+}
+
+HRESULT WindowPreview::StylusUp(IRealTimeStylus* source, const StylusInfo* stylus, ULONG, LONG* packet, LONG**) {
+    return HandleStylus(source, stylus, packet, StylusReleased);
 }

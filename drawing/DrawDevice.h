@@ -95,6 +95,8 @@ public:
 
     // View transforms, freeze, colours and tips (DrawDevice_View.cpp).
     HRESULT SetFreeze(BOOL frozen);
+    // Ends a freeze without a tip (the caller resets the Freeze button itself).
+    void ReleaseFreezeWithoutTip();
     HRESULT SetFlipHorizontal(BOOL flip);
     HRESULT SetFlipVertical(BOOL flip);
     HRESULT SetRotation(float degrees);
@@ -183,7 +185,10 @@ public:
 
     // ---- Composed output frames for recording (DrawDevice_Compose.cpp) ----
     HRESULT SetOutputSize(UINT32 width, UINT32 height);
-    // Top-down premultiplied BGRA of the output size, valid until the next call.
+    // The output size now: the last one set, or the frame size after a canvas rebuild.
+    void GetOutputSize(UINT32* width, UINT32* height);
+    // Top-down premultiplied BGRA of the output size, valid until the next call; null for a
+    // 0 × 0 output or when no buffer could be allocated (*width and *height still say the size).
     BYTE* ComposeOutputFrame(int* width, int* height);
     HRESULT SetOutputFlip(BOOL horizontal, BOOL vertical);
 
@@ -206,11 +211,15 @@ public:
     void ReleaseWhiteBalanceControl();
 
 private:
+    // Stores a freeze and the picture it holds (m_lock).
+    void StoreFreeze(BOOL frozen);
     friend class DrawDeviceTestAccess;
     friend struct LayoutScheduler;
     friend struct ViewTimers;
 
     // Layout helpers.
+    // True while a re-layout pass runs on any renderer of the process.
+    static bool LayoutPassRunning();
     // Drops this renderer from the deferred re-layout and waits while that pass runs on it.
     void CancelDeferredLayout();
     void ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth, UINT32* clientHeight);

@@ -56,6 +56,14 @@ HRESULT DrawDevice::SetOutputSize(UINT32 width, UINT32 height) {
     return hr;
 }
 
+void DrawDevice::GetOutputSize(UINT32* width, UINT32* height) {
+    CritSecGuard guard(m_lock);
+    if (width)
+        *width = m_outputWidth;
+    if (height)
+        *height = m_outputHeight;
+}
+
 HRESULT DrawDevice::SetOutputFlip(BOOL horizontal, BOOL vertical) {
     m_outputFlipHorizontal = horizontal;
     m_outputFlipVertical = vertical;

@@ -121,27 +121,33 @@ void DrawDevice::PostTip(const wchar_t* labelKey, const std::wstring& value, con
 }
 
 HRESULT DrawDevice::SetFreeze(BOOL frozen) {
-    {
-        CritSecGuard guard(m_lock);
-        m_frozen = frozen ? 1 : 0;
-        // Each freeze holds the picture shown as it starts, never an earlier freeze's; its
-        // pixels are kept too, to show it again on a new window target.
-        m_pFrozenBitmap = frozen ? m_pShownFrameBitmap : nullptr;
-        m_pFrozenPixels.reset();
-        m_frozenWidth = 0;
-        m_frozenHeight = 0;
-        if (frozen && m_pFrameCopy && m_frameCopyWidth != 0 && m_frameCopyHeight != 0) {
-            const size_t bytes = static_cast<size_t>(m_frameCopyWidth) * m_frameCopyHeight * 4;
-            m_pFrozenPixels.reset(new (std::nothrow) BYTE[bytes]);
-            if (m_pFrozenPixels) {
-                memcpy(m_pFrozenPixels.get(), m_pFrameCopy.get(), bytes);
-                m_frozenWidth = m_frameCopyWidth;
-                m_frozenHeight = m_frameCopyHeight;
-            }
-        }
-    }
+    StoreFreeze(frozen);
     PostTip(L"Freeze", OnOffText(frozen), L"Resources\\button_freeze.png", 199);
     return S_OK;
+}
+
+void DrawDevice::ReleaseFreezeWithoutTip() {
+    StoreFreeze(FALSE);
+}
+
+void DrawDevice::StoreFreeze(BOOL frozen) {
+    CritSecGuard guard(m_lock);
+    m_frozen = frozen ? 1 : 0;
+    // Each freeze holds the picture shown as it starts, never an earlier freeze's; its
+    // pixels are kept too, to show it again on a new window target.
+    m_pFrozenBitmap = frozen ? m_pShownFrameBitmap : nullptr;
+    m_pFrozenPixels.reset();
+    m_frozenWidth = 0;
+    m_frozenHeight = 0;
+    if (frozen && m_pFrameCopy && m_frameCopyWidth != 0 && m_frameCopyHeight != 0) {
+        const size_t bytes = static_cast<size_t>(m_frameCopyWidth) * m_frameCopyHeight * 4;
+        m_pFrozenPixels.reset(new (std::nothrow) BYTE[bytes]);
+        if (m_pFrozenPixels) {
+            memcpy(m_pFrozenPixels.get(), m_pFrameCopy.get(), bytes);
+            m_frozenWidth = m_frameCopyWidth;
+            m_frozenHeight = m_frameCopyHeight;
+        }
+    }
 }
 
 HRESULT DrawDevice::SetFlipHorizontal(BOOL flip) {

@@ -103,6 +103,32 @@ bool DeleteDirectoryTree(const char* path) {
     return RemoveDirectoryA(path) != FALSE;
 }
 
+bool DeleteDirectoryTree(const wchar_t* path) {
+    if (!path)
+        return false;
+    std::wstring pattern = std::wstring(path) + L"\\*.*";
+    WIN32_FIND_DATAW entry = {};
+    {
+        UniqueFindHandle find(FindFirstFileW(pattern.c_str(), &entry));
+        if (find) {
+            do {
+                if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
+                    continue;
+                std::wstring full = std::wstring(path) + L"\\" + entry.cFileName;
+                const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+                if (folder && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                    DeleteDirectoryTree(full.c_str());
+                } else if (folder) {
+                    RemoveDirectoryW(full.c_str()); // a link: remove the link only
+                } else {
+                    DeleteFileW(full.c_str());
+                }
+            } while (FindNextFileW(find.Get(), &entry));
+        }
+    }
+    return RemoveDirectoryW(path) != FALSE;
+}
+
 void FindFilesRecursive(const char* folder, const char* name, std::vector<std::string>& list) {
     if (!folder || !name)
         return;

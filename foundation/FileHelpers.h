@@ -27,6 +27,8 @@ bool DirectoryHasEntries(const char* path);
 // Deletes the folder with everything in it; true when the folder itself was removed. Links to
 // folders elsewhere are removed, never followed.
 bool DeleteDirectoryTree(const char* path);
+// The same for a wide path, so that names outside the ANSI code page are deleted too.
+bool DeleteDirectoryTree(const wchar_t* path);
 // Appends to `list` the full path of every file named exactly `name` in the tree under `folder`
 // (a folder's own matches first, then those of its sub-folders). Links are not followed.
 void FindFilesRecursive(const char* folder, const char* name, std::vector<std::string>& list);

@@ -79,6 +79,10 @@ int CCpatureDevice::Close() {
     CritSecGuard guard(m_lock);
     m_videoMoniker = nullptr;
     ReleaseGraph();
+    // A closed graph delivers nothing more: the engine it reported to is let go, so that it can
+    // end when its owner releases it.
+    m_VidGrabberCB.ClearCamCallback();
+    m_camCallback = nullptr;
     return 0;
 }
 

@@ -80,10 +80,6 @@ HRESULT CPreview::Close() {
     ComPointer<IMFSourceReader> reader; // released after the lock is left
     {
         CritSecGuard guard(m_critsec);
-        if (m_pWriter) {
-            m_pWriter->Finalize();
-            m_pWriter = nullptr;
-        }
         reader = m_pAudioReader;
         m_pAudioReader = nullptr;
         m_drawDevice.SetCameraOpen(FALSE);

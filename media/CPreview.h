@@ -62,9 +62,9 @@ public:
     HRESULT STDMETHODCALLTYPE OnFlush(DWORD streamIndex, void* tag) override;
     HRESULT STDMETHODCALLTYPE OnEvent(DWORD streamIndex, IMFMediaEvent* event, void* tag) override;
 
-    // Ends what the engine shows from a source: a running sink writer is finalised, the
-    // microphone's reader released, the renderer told that no camera is open, the hardware-zoom
-    // choice cleared; then EngineNotification::RecordStopped with 1 is posted.
+    // Ends what the engine shows from a source: the microphone's reader is released, the renderer
+    // told that no camera is open, the hardware-zoom choice cleared; then
+    // EngineNotification::RecordStopped with 1 is posted.
     virtual HRESULT Close();
     // Camera controls; nothing for an engine without a camera.
     virtual HRESULT SetBrightness(int permille);
@@ -179,16 +179,11 @@ protected:
 
     DrawDevice m_drawDevice;
     LONG m_refCount = 1;
-    CCritSec m_critsec;       // the engine lock
-    CCritSec m_critsecRecord; // the recorder's lock
-    int m_lastRecordSecond = 0;
+    CCritSec m_critsec; // the engine lock
     HWND m_hwndVideo = nullptr;
     HWND m_hwndNotify = nullptr;
     ComPointer<IMFSourceReader> m_pAudioReader;            // guarded by m_critsec
     ComPointer<IMFSourceReaderCallback> m_readerCallback;  // set by Initialize, dropped at teardown
-    ComPointer<IMFSinkWriter> m_pWriter;                   // guarded by m_critsecRecord and m_critsec
-    DWORD m_videoStreamIndex = 0, m_audioStreamIndex = 0;  // guarded by m_critsecRecord
-    std::wstring m_recordTipText;                          // guarded by m_critsecRecord
     bool m_active = true;        // this engine is the preview window's active one
     bool m_hardwareZoom = false; // the open camera zooms through its extension unit
     TipInfo m_tip;               // posted by address: lives as long as the engine

@@ -74,3 +74,10 @@ HRESULT CSampleGrabberCB::SetCamCallback(ICoravelCamCallback* callback) {
     m_callback = callback;
     return S_OK;
 }
+
+void CSampleGrabberCB::ClearCamCallback() {
+    ComPointer<ICoravelCamCallback> old;
+    CritSecGuard guard(m_lock);
+    old = m_callback; // released after the lock is left
+    m_callback = nullptr;
+}

@@ -29,6 +29,8 @@ public:
     // Records the major type and subtype of `type` and frees the copy's format block.
     HRESULT SetMediaType(AM_MEDIA_TYPE type);
     HRESULT SetCamCallback(ICoravelCamCallback* callback);
+    // Lets the camera callback go (the graph has stopped).
+    void ClearCamCallback();
 
 private:
     ComPointer<IReferenceClock> CreateClock();

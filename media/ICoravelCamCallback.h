@@ -8,7 +8,7 @@
 
 #include <mmreg.h>
 
-MIDL_INTERFACE("6DAA249E-B75F-495E-92B9-DB8ADF735DE9")
+MIDL_INTERFACE("7C0C701E-E48F-46F2-8B1C-C1F50C288166")
 ICoravelCamCallback : public IUnknown {
     // Once per start, before the graph runs; `format` is valid during the call only. A failure
     // makes the start fail.
@@ -19,4 +19,4 @@ ICoravelCamCallback : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE OnSample(BYTE * buffer, long length, GUID majorType, GUID subtype,
                                                double time) = 0;
 };
-__CRT_UUID_DECL(ICoravelCamCallback, 0x6DAA249E, 0xB75F, 0x495E, 0xB9, 0x2B, 0xDB, 0x8A, 0xDF, 0x73, 0x5D, 0xE9)
+__CRT_UUID_DECL(ICoravelCamCallback, 0x7C0C701E, 0xE48F, 0x46F2, 0x8B, 0x1C, 0xC1, 0xF5, 0x0C, 0x28, 0x81, 0x66)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "foundation/Settings.h"
 #include "tests/app/PreviewFixture.h"
 #include "tests/support/VideoInputRegistration.h"
@@ -161,4 +163,33 @@ TEST_F(PreviewHotPlugTest, UnpluggingTheCameraOutsideTheLiveModeOnlyClosesIt) {
     EXPECT_EQ(Calls{}, CameraCalls());
     preview->SwitchMode(WindowPreview::ModeLive);
     EXPECT_EQ(Calls({"live.OpenCamera(0,0)"}), CameraCalls());
+}
+
+TEST_F(PreviewWindowTest, MicrophoneChangesReopenTheMicrophoneOnTheUserInterfaceThread) {
+    Start();
+    WindowPreview* preview = m_preview.object;
+    preview->m_audioDeviceIndex = 2;
+    m_engines->log.Take();
+    auto fromCoreAudio = [preview](int index, int change) {
+        std::thread([=] { preview->OnAudioDeviceChange(index, change); }).join();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    };
+    struct Case {
+        int index;
+        int change;
+        int audioIndexAfter;
+        Calls calls;
+    } cases[] = {
+        {0, 2, 1, {}},                              // an earlier microphone went: the current one moved up
+        {3, 1, 1, {}},                              // another one came
+        {1, 2, 0, {"live.OpenAudioDevice(0,2)"}},   // the current one went: back to the first
+        {0, 1, 0, {"live.OpenAudioDevice(0,1)"}},   // one came where the current one is
+    };
+    for (const Case& c : cases) {
+        fromCoreAudio(c.index, c.change);
+        EXPECT_EQ(c.audioIndexAfter, preview->m_audioDeviceIndex.load()) << c.index << "," << c.change;
+        EXPECT_EQ(c.calls, TakeUiCalls()) << c.index << "," << c.change;
+    }
 }

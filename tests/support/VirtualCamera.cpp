@@ -179,6 +179,13 @@ public:
         return nullptr;
     }
 
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override {
+        HRESULT hr = CBaseFilter::Run(start);
+        if (SUCCEEDED(hr))
+            m_config.record->Ran();
+        return hr;
+    }
+
     // A live source cannot cue data while paused.
     HRESULT STDMETHODCALLTYPE GetState(DWORD milliseconds, FILTER_STATE* state) override {
         HRESULT hr = CBaseFilter::GetState(milliseconds, state);
@@ -225,8 +232,8 @@ public:
             return E_POINTER;
         if (property < 0 || property >= count)
             return E_PROP_ID_UNSUPPORTED;
-        *minimum = -100;
-        *maximum = 100;
+        *minimum = m_config.controlMinimum;
+        *maximum = m_config.controlMaximum;
         *step = 1;
         *value = 0;
         *flags = 1; // auto allowed
@@ -234,19 +241,19 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetRange(long property, long* minimum, long* maximum, long* step, long* value,
                                        long* flags) override {
-        return Range(property, minimum, maximum, step, value, flags, 10);
+        return Range(property, minimum, maximum, step, value, flags, 14);
     }
     HRESULT STDMETHODCALLTYPE Set(long property, long value, long flags) override {
-        return SetControl(0, property, value, flags, 10);
+        return SetControl(0, property, value, flags, 14);
     }
     HRESULT STDMETHODCALLTYPE Get(long property, long* value, long* flags) override {
-        return GetControl(0, property, value, flags, 10);
+        return GetControl(0, property, value, flags, 14);
     }
 
     HRESULT SetControl(int kind, long property, long value, long flags, long count) {
         if (property < 0 || property >= count)
             return E_PROP_ID_UNSUPPORTED;
-        if (value < -100 || value > 100)
+        if (value < m_config.controlMinimum || value > m_config.controlMaximum)
             return E_INVALIDARG;
         m_config.record->SetControl(kind, property, value, flags);
         return S_OK;

@@ -36,6 +36,9 @@ public:
     void InstanceCreated() { InterlockedIncrement(&m_instances); }
     void InstanceDestroyed() { InterlockedDecrement(&m_instances); }
     LONG LiveInstances() const { return InterlockedCompareExchange(const_cast<LONG*>(&m_instances), 0, 0); }
+    // How many times a graph ran a camera instance.
+    void Ran() { InterlockedIncrement(&m_runs); }
+    LONG Runs() const { return InterlockedCompareExchange(const_cast<LONG*>(&m_runs), 0, 0); }
 
     void FormatSet(const AM_MEDIA_TYPE& type);
     // Subtype, width and height of every SetFormat the camera accepted, in order.
@@ -56,6 +59,7 @@ public:
 
 private:
     LONG m_instances = 0;
+    LONG m_runs = 0;
     CCritSec m_lock;
     std::vector<FormatCall> m_formatCalls;                                  // guarded by m_lock
     std::map<std::pair<int, long>, std::pair<long, long>> m_controls;       // guarded by m_lock
@@ -76,6 +80,8 @@ struct VirtualCameraConfig {
         {MEDIASUBTYPE_MJPG, 320, 240, {333333}},
     };
     size_t initialFormat = 0; // the pin's current format before any SetFormat
+    // The range every amplifier and camera-control property reports, and the values it takes.
+    long controlMinimum = -100, controlMaximum = 100;
     std::shared_ptr<VirtualCameraRecord> record = std::make_shared<VirtualCameraRecord>();
 };
 

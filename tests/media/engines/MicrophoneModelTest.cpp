@@ -53,6 +53,7 @@ protected:
     }
     void TearDown() override {
         m_model.reset();
+        FakeAudioEndpoints::Uninstall();
         m_endpoints = nullptr;
     }
 

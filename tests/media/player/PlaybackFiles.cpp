@@ -39,13 +39,21 @@ Files Make() {
     files.quadrantsUpper = files.folder + L"QUADRANTS-UPPER.AVI";
     Write(files.quadrantsUpper, avi);
 
-    const std::string stripped = StripHuffmanTables(files.firstFrame);
-    const std::string magenta = StripHuffmanTables(Fixture(L"solid-magenta-320x240.jpg"));
+    // Frames without Huffman tables, made from frames coded with the standard ones.
+    const std::string stripped = StripHuffmanTables(Fixture(L"quadrants-320x240-std.jpg"));
+    const std::string strippedMagenta = StripHuffmanTables(Fixture(L"solid-magenta-320x240-std.jpg"));
     MjpegAvi noTables = avi;
     noTables.frames.assign(20, stripped);
-    noTables.frames.insert(noTables.frames.end(), 5, magenta);
+    noTables.frames.insert(noTables.frames.end(), 5, strippedMagenta);
     files.noTables = files.folder + L"no-tables.avi";
     Write(files.noTables, noTables);
+
+    const std::string magenta = Fixture(L"solid-magenta-320x240.jpg");
+    MjpegAvi halves = avi;
+    halves.frames.assign(10, files.firstFrame);
+    halves.frames.insert(halves.frames.end(), 10, magenta);
+    files.halves = files.folder + L"halves.avi";
+    Write(files.halves, halves);
 
     // Larger than a pool buffer of width x height x 2 bytes.
     const std::string oversized = PadFrame(magenta, kWidth * kHeight * 2 + 4096);

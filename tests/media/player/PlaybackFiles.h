@@ -18,6 +18,7 @@ struct Files {
     std::wstring quadrants;      // 20 quadrant frames (2 s), Huffman tables in every frame
     std::wstring quadrantsUpper; // the same file named "....AVI"
     std::wstring noTables;       // 20 quadrant frames without Huffman tables, then 5 magenta ones
+    std::wstring halves;         // 10 quadrant frames, then 10 magenta ones
     std::wstring damaged;        // quadrants, a damaged frame, an oversized one, then magenta
     std::wstring cutShort;       // the quadrant file cut off in the middle of its frames
     std::wstring notAvi;         // a file of another type (".mp4")

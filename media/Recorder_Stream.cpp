@@ -1,0 +1,252 @@
+// The running recording: the clock on the camera's streaming thread, the fourth-second size
+// check, the record thread that writes the composed frames and the microphone's samples.
+
+#include <mfapi.h>
+#include <mferror.h>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/CommandCodes.h"
+#include "drawing/DrawDevice.h"
+#include "drawing/MediaBufferLock.h"
+#include "foundation/Log.h"
+#include "media/RecorderPlatform.h"
+#include "media/Recorder.h"
+
+namespace {
+
+struct RecordThreadStart {
+    Recorder* recorder;
+    UINT32 generation;
+};
+
+LONGLONG Counter(const RecorderPlatform& platform) {
+    LARGE_INTEGER value = {};
+    platform.queryCounter(&value);
+    return value.QuadPart;
+}
+
+LONGLONG Frequency(const RecorderPlatform& platform) {
+    LARGE_INTEGER value = {};
+    platform.queryFrequency(&value);
+    return value.QuadPart;
+}
+
+} // namespace
+
+LONGLONG Recorder::TimeSinceStart() const {
+    const RecorderPlatform platform = CurrentRecorderPlatform();
+    return Recording::TicksToUnits(Counter(platform) - m_recordStart.load(), Frequency(platform));
+}
+
+void Recorder::OnCameraFrame() {
+    if (!m_recording.load() || !m_videoReady.load())
+        return;
+    const UINT32 generation = m_generation.load();
+    const RecorderPlatform platform = CurrentRecorderPlatform();
+    const LONGLONG now = Counter(platform);
+    const LONGLONG frequency = Frequency(platform);
+    if (m_firstFrame.exchange(false)) {
+        m_frameCount = 0;
+        m_recordStart = now;
+    }
+    const LONGLONG elapsed = now - m_recordStart.load();
+    const LONGLONG second = frequency > 0 ? elapsed / frequency : 0;
+    if (second != m_lastRecordSecond.load()) {
+        m_lastRecordSecond = second;
+        const std::wstring text = Recording::RecordTimeText(second);
+        wcsncpy(m_recordTimeText, text.c_str(), 255);
+        Notify(EngineNotification::RecordTime, reinterpret_cast<LPARAM>(m_recordTimeText));
+    }
+    EnsureRecordThread();
+    m_videoTime = Recording::TicksToUnits(elapsed, frequency);
+    if (second == 3)
+        CheckFileSize(generation);
+}
+
+void Recorder::WakeRecordThread() {
+    if (m_recording.load() && m_videoReady.load())
+        SetEvent(m_recordEvent);
+}
+
+void Recorder::EnsureRecordThread() {
+    CritSecGuard guard(m_stateLock);
+    // Stop clears the flag under this lock, so no thread is started after it took the handle.
+    if (!m_recording.load() || m_recordThread)
+        return;
+    std::unique_ptr<RecordThreadStart> start(new (std::nothrow) RecordThreadStart{this, m_generation.load()});
+    if (!start)
+        return;
+    m_recordThread.Reset(CreateThread(nullptr, 0, RecordThreadProc, start.get(), 0, nullptr));
+    if (m_recordThread)
+        start.release();
+    else
+        LOG_AT_HERE("CreateThread of the record thread failed: %lu", GetLastError());
+}
+
+void Recorder::CheckFileSize(UINT32 generation) {
+    if (m_sizeChecked.load())
+        return;
+    const std::wstring path = RecordPath();
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.Get(), &size))
+        return;
+    if (static_cast<ULONGLONG>(size.QuadPart) / 1024 >= Recording::kMinimumKiBAfterThreeSeconds)
+        return;
+    if (m_sizeChecked.exchange(true))
+        return;
+    LOG_AT_HERE("Recording file is %lld bytes after three seconds; stopped", static_cast<long long>(size.QuadPart));
+    // Ends this recording on the streaming thread (nothing here waits for the window) and shows
+    // the box on a thread of its own.
+    StopRecording(generation, true, true);
+}
+
+DWORD WINAPI Recorder::RecordThreadProc(void* parameter) {
+    std::unique_ptr<RecordThreadStart> start(static_cast<RecordThreadStart*>(parameter));
+    start->recorder->RunRecordThread(start->generation);
+    return 0;
+}
+
+void Recorder::RunRecordThread(UINT32 generation) {
+    const UINT32 period = Recording::FramePeriod(m_frameRateNumerator, m_frameRateDenominator);
+    const DWORD waitMs = std::max<DWORD>(1, static_cast<DWORD>(2ull * period / 10000));
+    LONGLONG lastWritten = -Recording::kMinimumFrameSpacing;
+    while (StillRecording(generation)) {
+        WaitForSingleObject(m_recordEvent, waitMs);
+        if (!StillRecording(generation))
+            break;
+        WriteFrame(generation, &lastWritten);
+    }
+}
+
+void Recorder::WriteFrame(UINT32 generation, LONGLONG* lastWritten) {
+    CritSecGuard record(m_critsecRecord);
+    if (!StillRecording(generation))
+        return;
+    // The frame's time first: a frame that would come less than 25 ms after the last one is
+    // dropped before it costs a composition.
+    LONGLONG time = Recording::VideoFrameTime(m_videoTime.load(), m_audioTime.load(), m_withSound.load());
+    if (Recording::TooSoonAfter(time, *lastWritten)) {
+        m_videoTime = TimeSinceStart();
+        time = Recording::VideoFrameTime(m_videoTime.load(), m_audioTime.load(), m_withSound.load());
+    }
+    if (Recording::TooSoonAfter(time, *lastWritten))
+        return;
+
+    int width = 0, height = 0;
+    const BYTE* frame = m_drawDevice.ComposeOutputFrame(&width, &height);
+    if (!frame || static_cast<UINT32>(width) != m_outputSize.width ||
+        static_cast<UINT32>(height) != m_outputSize.height) {
+        // No frame could be made, or not of the size the encoder took: nothing is written.
+        LOG_AT_HERE("ComposeOutputFrame gave no %ux%u frame", m_outputSize.width, m_outputSize.height);
+        return;
+    }
+    const DWORD bytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+
+    ComPointer<IMFMediaBuffer> buffer;
+    HRESULT hr = MFCreateMemoryBuffer(bytes, buffer.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        WriteLog("MFCreateMemoryBuffer hr = 0x%x", static_cast<unsigned>(hr));
+        return;
+    }
+    ComPointer<IMFSample> sample;
+    hr = MFCreateSample(sample.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        WriteLog("MFCreateSample hr = 0x%x", static_cast<unsigned>(hr));
+        return;
+    }
+    hr = sample->AddBuffer(buffer);
+    if (FAILED(hr)) {
+        WriteLog("AddBuffer hr = 0x%x", static_cast<unsigned>(hr));
+        return;
+    }
+    {
+        MediaBufferLock lock(buffer);
+        BYTE* scan0 = nullptr;
+        LONG stride = 0;
+        hr = lock.Lock(width * 4, height, &scan0, &stride);
+        if (FAILED(hr)) {
+            WriteLog("buffer.LockBuffer hr = 0x%x", static_cast<unsigned>(hr));
+            return;
+        }
+        if (stride == width * 4) {
+            memcpy(scan0, frame, bytes);
+        } else {
+            for (int row = 0; row < height; ++row)
+                memcpy(scan0 + static_cast<ptrdiff_t>(row) * stride, frame + static_cast<size_t>(row) * width * 4,
+                       static_cast<size_t>(width) * 4);
+        }
+    }
+    hr = buffer->SetCurrentLength(bytes);
+    if (FAILED(hr)) {
+        WriteLog("pTempBuffer->SetCurrentLength hr = 0x%x", static_cast<unsigned>(hr));
+        return;
+    }
+
+    hr = sample->SetSampleTime(time);
+    if (FAILED(hr)) {
+        WriteLog("pTempSample->SetSampleTime hr = 0x%x", static_cast<unsigned>(hr));
+        return;
+    }
+    const UINT32 count = ++m_frameCount;
+    const LONGLONG duration = m_videoTime.load() / static_cast<LONGLONG>(count);
+    *lastWritten = time;
+    hr = sample->SetSampleDuration(duration);
+    if (FAILED(hr)) {
+        WriteLog("pTempSample->SetSampleDuration hr = 0x%x", static_cast<unsigned>(hr));
+        return;
+    }
+    ComPointer<IMFSinkWriter> writer = Writer();
+    if (writer) {
+        hr = writer->WriteSample(m_videoStreamIndex, sample);
+        if (FAILED(hr))
+            WriteLog("m_pWriter->WriteSample hr = 0x%x", static_cast<unsigned>(hr));
+    }
+}
+
+void Recorder::EndSound(const char* why, HRESULT hr) {
+    if (!m_withSound.exchange(false))
+        return;
+    // The video no longer waits for, nor keeps pace with, the microphone.
+    m_videoReady = true;
+    LOG_AT_HERE("Recording goes on without sound: %s hr = 0x%x", why, static_cast<unsigned>(hr));
+}
+
+void Recorder::OnMicrophoneClosed() {
+    if (m_recording.load())
+        EndSound("the microphone was closed", S_OK);
+}
+
+void Recorder::OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestamp, IMFSample* sample) {
+    if (!m_recording.load() || !m_withSound.load())
+        return;
+    if (FAILED(status) || (flags & (MF_SOURCE_READERF_ERROR | MF_SOURCE_READERF_ENDOFSTREAM))) {
+        EndSound("the microphone stopped", FAILED(status) ? status : E_FAIL);
+        return;
+    }
+    if (!sample)
+        return;
+    if (m_firstSoundPending.exchange(false)) {
+        m_audioBaseTime = timestamp;
+        m_videoReady = true; // video frames may now be timed and written
+    }
+    const LONGLONG time = timestamp - m_audioBaseTime.load();
+    m_audioTime = time;
+    HRESULT hr = sample->SetSampleTime(time);
+    if (FAILED(hr)) {
+        EndSound("SetSampleTime", hr);
+        return;
+    }
+    ComPointer<IMFSinkWriter> writer = Writer();
+    if (!writer)
+        return;
+    hr = writer->WriteSample(m_audioStreamIndex, sample);
+    if (FAILED(hr))
+        EndSound("m_pWriter->WriteSample", hr);
+}

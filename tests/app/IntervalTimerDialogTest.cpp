@@ -1,0 +1,185 @@
+// The interval-timer dialog on a preview window with recording engines: its values and limits,
+// a real run of snapshots, and closing it while it runs.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "app/CommandCodes.h"
+#include "app/IntervalTimerDialog.h"
+#include "foundation/Localization.h"
+#include "foundation/MessageBoxDialog.h"
+#include "tests/app/PreviewFixture.h"
+
+namespace {
+
+std::wstring Text(HWND dialog, int id) {
+    wchar_t text[128] = {};
+    GetDlgItemTextW(dialog, id, text, 128);
+    return text;
+}
+
+void Type(HWND dialog, int id, const wchar_t* text) {
+    SetDlgItemTextW(dialog, id, text); // the edit reports EN_CHANGE as typing does
+}
+
+void Spin(HWND dialog, int id, int request) {
+    SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(request, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void Click(HWND dialog, int id) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+int g_answer = IDOK;
+int g_questions = 0;
+int Answer(HWND, const wchar_t*, int) {
+    ++g_questions;
+    return g_answer;
+}
+
+class IntervalTimerDialogTest : public PreviewWindowTest {
+protected:
+    void SetUp() override {
+        PreviewWindowTest::SetUp();
+        SelectLanguage(0); // the dialog's texts
+    }
+    HWND Open() {
+        POINT position = {100, 120};
+        Command(ToolbarCommand::IntervalTimer, 1, reinterpret_cast<LPARAM>(&position));
+        return m_preview.object->m_intervalDialog;
+    }
+    size_t Snapshots() {
+        for (const std::string& call : TakeUiCalls())
+            if (call.find(".Snapshot(") != std::string::npos)
+                m_snapshots.push_back(call);
+        return m_snapshots.size();
+    }
+    std::vector<std::string> m_snapshots;
+};
+
+} // namespace
+
+TEST_F(IntervalTimerDialogTest, ValuesAreShownLimitedAndCountedWithoutOverflow) {
+    Start();
+    HWND dialog = Open();
+    ASSERT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(dialog, Open()) << "a second click opens no second dialog";
+
+    // The start values: 6 seconds, 10 snapshots.
+    EXPECT_EQ(L"00", Text(dialog, IntervalTimerDialog::HoursEdit));
+    EXPECT_EQ(L"06", Text(dialog, IntervalTimerDialog::SecondsEdit));
+    EXPECT_EQ(L"0010", Text(dialog, IntervalTimerDialog::CountEdit));
+    EXPECT_EQ(L"0/10", Text(dialog, IntervalTimerDialog::DoneLabel));
+    EXPECT_EQ(L"0 hours 1 minutes 0 seconds", Text(dialog, IntervalTimerDialog::RequiredLabel));
+    EXPECT_EQ(L"-00:01:00", Text(dialog, IntervalTimerDialog::LeftLabel));
+    HWND run = GetDlgItem(dialog, IntervalTimerDialog::RunButton);
+    EXPECT_TRUE(IsWindowEnabled(run));
+
+    struct Step {
+        const char* name;
+        int control;
+        const wchar_t* typed; // null: a spin
+        int spin;
+        const wchar_t* shown;
+        bool runEnabled;
+    } steps[] = {
+        {"a 1 second period", IntervalTimerDialog::SecondsEdit, L"1", 0, L"1", false},
+        {"a 2 second period", IntervalTimerDialog::SecondsEdit, L"2", 0, L"2", true},
+        {"minutes above 60", IntervalTimerDialog::MinutesEdit, L"75", 0, L"60", true},
+        {"minutes 60 up", IntervalTimerDialog::MinutesSpin, nullptr, SB_LINEUP, L"01", true},
+        {"seconds 2 down", IntervalTimerDialog::SecondsSpin, nullptr, SB_LINEDOWN, L"01", true},
+        {"seconds 59 up", IntervalTimerDialog::SecondsEdit, L"59", 0, L"59", true},
+        {"", IntervalTimerDialog::SecondsSpin, nullptr, SB_LINEUP, L"00", true},
+        {"seconds 0 down", IntervalTimerDialog::SecondsSpin, nullptr, SB_LINEDOWN, L"60", true},
+        {"hours 0 down", IntervalTimerDialog::HoursSpin, nullptr, SB_LINEDOWN, L"00", true},
+        {"count 0", IntervalTimerDialog::CountEdit, L"0", 0, L"0", false},
+        {"count 0 down", IntervalTimerDialog::CountSpin, nullptr, SB_LINEDOWN, L"9999", true},
+        {"count above 9999", IntervalTimerDialog::CountEdit, L"123456", 0, L"9999", true},
+    };
+    for (const Step& step : steps) {
+        if (step.typed)
+            Type(dialog, step.control, step.typed);
+        else
+            Spin(dialog, step.control, step.spin);
+        const int edit = step.typed ? step.control
+                         : step.control == IntervalTimerDialog::HoursSpin   ? IntervalTimerDialog::HoursEdit
+                         : step.control == IntervalTimerDialog::MinutesSpin ? IntervalTimerDialog::MinutesEdit
+                         : step.control == IntervalTimerDialog::SecondsSpin ? IntervalTimerDialog::SecondsEdit
+                                                                            : IntervalTimerDialog::CountEdit;
+        EXPECT_EQ(std::wstring(step.shown), Text(dialog, edit)) << step.name;
+        EXPECT_EQ(step.runEnabled, IsWindowEnabled(run) != FALSE) << step.name;
+    }
+
+    // The largest series, 99:60:60 x 9999, is over 3.6 billion seconds: shown, not wrapped.
+    Type(dialog, IntervalTimerDialog::HoursEdit, L"99");
+    Type(dialog, IntervalTimerDialog::MinutesEdit, L"60");
+    Type(dialog, IntervalTimerDialog::SecondsEdit, L"60");
+    Type(dialog, IntervalTimerDialog::CountEdit, L"9999");
+    EXPECT_EQ(L"1000066 hours 39 minutes 0 seconds", Text(dialog, IntervalTimerDialog::RequiredLabel));
+    EXPECT_EQ(L"-1000066:39:00", Text(dialog, IntervalTimerDialog::LeftLabel));
+    EXPECT_EQ(L"0/9999", Text(dialog, IntervalTimerDialog::DoneLabel));
+}
+
+TEST_F(IntervalTimerDialogTest, ThreeSnapshotsAtTwoSecondsThenTheRunEndsByItself) {
+    Start();
+    HWND dialog = Open();
+    ASSERT_TRUE(IsWindow(dialog));
+    Type(dialog, IntervalTimerDialog::SecondsEdit, L"2");
+    Type(dialog, IntervalTimerDialog::CountEdit, L"3");
+    TakeUiCalls();
+
+    Click(dialog, IntervalTimerDialog::RunButton);
+    EXPECT_EQ(WindowPreview::IntervalRunning, m_preview.object->m_intervalState);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IntervalTimerDialog::SecondsEdit)));
+    EXPECT_EQ(L"Pause", Text(dialog, IntervalTimerDialog::RunButton));
+
+    ASSERT_TRUE(TestSupport::PumpMessagesUntil(
+        [&] { return Snapshots() >= 3 && m_preview.object->m_intervalState == WindowPreview::IntervalIdle; }, 15000))
+        << Snapshots() << " snapshots";
+    TestSupport::PumpMessagesFor(1500); // no fourth one
+    ASSERT_EQ(3u, Snapshots());
+    for (const std::string& call : m_snapshots)
+        EXPECT_NE(std::string::npos, call.find("PellatixPreviewTests,0)")) << call; // into the record folder
+    EXPECT_EQ(L"3/3", Text(dialog, IntervalTimerDialog::DoneLabel));
+    EXPECT_EQ(100, SendDlgItemMessageW(dialog, IntervalTimerDialog::Progress, PBM_GETPOS, 0, 0));
+    EXPECT_EQ(L"Run", Text(dialog, IntervalTimerDialog::RunButton));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IntervalTimerDialog::SecondsEdit)));
+    EXPECT_EQ(0, m_preview.object->m_intervalElapsed);
+}
+
+TEST_F(IntervalTimerDialogTest, ClosingWhileRunningAsksAndDestroysTheDialog) {
+    Start();
+    MessageBoxPresenter previous = SetMessageBoxPresenter(Answer);
+    HWND dialog = Open();
+    ASSERT_TRUE(IsWindow(dialog));
+    Click(dialog, IntervalTimerDialog::RunButton);
+
+    g_questions = 0;
+    g_answer = IDCANCEL; // "No": the dialog and the run stay
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(1, g_questions);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(WindowPreview::IntervalRunning, m_preview.object->m_intervalState);
+
+    g_answer = IDOK;
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(dialog)) << "the dialog is destroyed, not hidden";
+    EXPECT_EQ(nullptr, m_preview.object->m_intervalDialog);
+    EXPECT_EQ(WindowPreview::IntervalIdle, m_preview.object->m_intervalState);
+
+    // Leaving the live mode while a run goes on asks the same and ends the dialog too.
+    dialog = Open();
+    ASSERT_TRUE(IsWindow(dialog));
+    Click(dialog, IntervalTimerDialog::RunButton);
+    g_questions = 0;
+    EXPECT_EQ(0, m_preview.object->ConfirmLeaveMode(1));
+    EXPECT_EQ(1, g_questions);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(nullptr, m_preview.object->m_intervalDialog);
+    SetMessageBoxPresenter(previous);
+}

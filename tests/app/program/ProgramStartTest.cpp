@@ -1,0 +1,274 @@
+// Pellatix Pro started as a user starts it: a copy of the program with its Resources folder in
+// a folder of its own, started from another current directory, with the temporary folder on a
+// path outside the ANSI code page and a language stored in the settings.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "app/WindowAreaTable.h"
+#include "foundation/UniqueHandle.h"
+#include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestPaths.h"
+
+namespace {
+
+constexpr const wchar_t* kSettingsKey = L"Software\\Pellatix Pro";
+constexpr const wchar_t* kTestTitle = L"Pellatix Prüfstand";
+
+std::wstring ProgramPath() {
+    wchar_t buffer[MAX_PATH * 2] = {};
+    DWORD n = GetEnvironmentVariableW(L"PELLATIX_PROGRAM", buffer, ARRAYSIZE(buffer));
+    if (n == 0 || n >= ARRAYSIZE(buffer))
+        return std::wstring();
+    std::wstring path = buffer;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    if (!path.empty() && path[0] == L'\\')
+        path = L"Z:" + path;
+    return path;
+}
+
+bool CopyTree(const std::wstring& from, const std::wstring& to) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW entry = {};
+    UniqueFindHandle find(FindFirstFileW((from + L"\\*").c_str(), &entry));
+    if (!find)
+        return false;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const bool ok = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                            ? CopyTree(from + L"\\" + name, to + L"\\" + name)
+                            : CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) != FALSE;
+        if (!ok)
+            return false;
+    } while (FindNextFileW(find.Get(), &entry));
+    return true;
+}
+
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+bool AppendFile(const std::wstring& path, const std::string& bytes) {
+    return TestSupport::WriteFileBytes(path, TestSupport::ReadFileBytes(path) + bytes);
+}
+
+// A second language beside English: its list row, its folder and a title of its own.
+bool AddTestLanguage(const std::wstring& resources) {
+    return AppendFile(resources + L"Language.ini", "\r\n[tst-De-u01]\r\nLandID=1031\r\nLandFolder=de.lproj\r\n") &&
+           AppendFile(resources + L"en.lproj\\MRVDeviceSettings.strings", "\r\n\"tst-De-u01.title\" = \"Deutsch\";\r\n") &&
+           CreateDirectoryW((resources + L"de.lproj").c_str(), nullptr) &&
+           TestSupport::WriteFileBytes(resources + L"de.lproj\\MainMenu.strings",
+                                       "\xEF\xBB\xBF\"1Xt-HY-uBw.title\" = \"" + Utf8(kTestTitle) + "\";\r\n");
+}
+
+// Stores "LanguageID" for the run and puts back what was there before.
+class StoredLanguage {
+public:
+    explicit StoredLanguage(DWORD language) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        m_key.ReleaseAndGetAddressOf(), nullptr);
+        DWORD size = sizeof(m_old);
+        m_hadOld = RegQueryValueExW(m_key.Get(), L"LanguageID", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_old),
+                                    &size) == ERROR_SUCCESS;
+        RegSetValueExW(m_key.Get(), L"LanguageID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&language),
+                       sizeof(language));
+    }
+    ~StoredLanguage() {
+        if (m_hadOld)
+            RegSetValueExW(m_key.Get(), L"LanguageID", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_old),
+                           sizeof(m_old));
+        else
+            RegDeleteValueW(m_key.Get(), L"LanguageID");
+    }
+
+private:
+    UniqueRegKey m_key;
+    DWORD m_old = 0;
+    bool m_hadOld = false;
+};
+
+HWND FindMainWindow(DWORD processId, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    do {
+        struct Search {
+            DWORD processId;
+            HWND found;
+        } search = {processId, nullptr};
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                wchar_t name[64] = {};
+                GetClassNameW(window, name, 64);
+                if (owner == s->processId && lstrcmpW(name, L"VeskoWindowClass") == 0 && IsWindowVisible(window)) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
+        Sleep(100);
+    } while (GetTickCount64() < deadline);
+    return nullptr;
+}
+
+struct Box {
+    int x, y, width, height;
+    bool operator<(const Box& o) const {
+        return std::tie(x, y, width, height) < std::tie(o.x, o.y, o.width, o.height);
+    }
+    bool operator==(const Box& o) const { return !(*this < o) && !(o < *this); }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << "(" << b.x << ", " << b.y << ", " << b.width << " x " << b.height << ")";
+}
+
+// The main window's direct children, sorted, in its client coordinates.
+std::vector<Box> ChildBoxes(HWND main) {
+    std::vector<Box> boxes;
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect = {};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&rect), 2);
+        boxes.push_back({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top});
+    }
+    std::sort(boxes.begin(), boxes.end());
+    return boxes;
+}
+
+// Where the window area table and the layout put the children for a client size, at one pixel
+// per design unit.
+std::vector<Box> ExpectedBoxes(int W, int H) {
+    const int top = kWindowAreaTable[AreaTopBar].height;
+    const int bottomRight = kWindowAreaTable[AreaBottomRightBar].width;
+    const int left = kWindowAreaTable[AreaLeftBar].width;
+    const int fullView = kWindowAreaTable[AreaFullScreen].width;
+    std::vector<Box> boxes = {
+        {0, 0, W, top},
+        {0, H - top, W - bottomRight, top},
+        {W - bottomRight, H - top, bottomRight, top},
+        {0, top, left, H - 2 * top},
+        {W - left, top, left, H - 2 * top},
+        {W - 2 * left - 10, top + 10, fullView, fullView},
+        {0, 0, W, H},
+    };
+    std::sort(boxes.begin(), boxes.end());
+    return boxes;
+}
+
+SIZE ClientSize(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    return {client.right, client.bottom};
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ProgramStart, StartsFromAnotherFolderShowsItsWindowsAndEndsCleanly) {
+    const std::wstring program = ProgramPath();
+    ASSERT_FALSE(program.empty()) << "PELLATIX_PROGRAM is not set";
+    const std::wstring built = program.substr(0, program.rfind(L'\\') + 1);
+
+    const std::wstring scratch = TestSupport::MakeScratchDirectory(L"program");
+    const std::wstring install = scratch + L"Pellatix Pro\\";
+    const std::wstring elsewhere = scratch + L"elsewhere";
+    const std::wstring temp = scratch + L"Temp Учитель 先生\\";
+    ASSERT_TRUE(CreateDirectoryW(install.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(program.c_str(), (install + L"PellatixPro.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyTree(built + L"Resources", install + L"Resources"));
+    ASSERT_TRUE(AddTestLanguage(install + L"Resources\\"));
+
+    // Pictures a previous selection left in the temporary folder.
+    const std::wstring pictures = temp + L"MorvaneSoftware";
+    ASSERT_TRUE(CreateDirectoryW(pictures.c_str(), nullptr));
+    ASSERT_TRUE(TestSupport::WriteFileBytes(pictures + L"\\выбор 1.png", "png"));
+
+    StoredLanguage language(1031);
+    TestSupport::TempFolderOverride tempFolder(temp); // the program inherits it
+
+    std::wstring commandLine = L"\"" + install + L"PellatixPro.exe\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, elsewhere.c_str(),
+                               &startup, &info));
+    UniqueKernelHandle process(info.hProcess);
+    UniqueKernelHandle thread(info.hThread);
+
+    HWND main = FindMainWindow(info.dwProcessId, 40000);
+    if (!main)
+        TerminateProcess(process.Get(), 99);
+    ASSERT_TRUE(main) << "the main window did not appear";
+
+    // The window is shown before its start-up ends: wait for the title and the children.
+    EXPECT_TRUE(WaitFor([&] { return GetWindowTextLengthW(main) > 0 && ChildBoxes(main).size() == AreaCount; }, 20000));
+
+    // The stored language was read back and its title found beside the executable.
+    wchar_t title[128] = {};
+    GetWindowTextW(main, title, ARRAYSIZE(title));
+    EXPECT_EQ(std::wstring(kTestTitle), title);
+
+    // The seven children where the table and the layout put them, at two window sizes.
+    SIZE client = ClientSize(main);
+    EXPECT_TRUE(WaitFor([&] { return ChildBoxes(main) == ExpectedBoxes(client.cx, client.cy); }, 5000));
+    EXPECT_EQ(ExpectedBoxes(client.cx, client.cy), ChildBoxes(main));
+    RECT window = {};
+    GetWindowRect(main, &window);
+    SetWindowPos(main, nullptr, 0, 0, 1400 + (window.right - window.left) - client.cx,
+                 900 + (window.bottom - window.top) - client.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitFor([&] { return ChildBoxes(main) == ExpectedBoxes(1400, 900); }, 5000));
+    EXPECT_EQ(ExpectedBoxes(1400, 900), ChildBoxes(main));
+
+    // The start-up report with real values.
+    const std::string log = TestSupport::ReadFileBytes(temp + L"MorvaneSoftLog.txt");
+    auto valueOf = [&](const std::string& label) {
+        size_t at = log.find(label);
+        if (at == std::string::npos)
+            return std::string("<missing>");
+        at += label.size();
+        return log.substr(at, log.find('\r', at) - at);
+    };
+    EXPECT_NE(std::string::npos, valueOf("CPU Type:").find_first_not_of(' ')) << log;
+    EXPECT_EQ("1.0.0.0", valueOf("Version:"));
+    EXPECT_EQ("windows 10;\tMajorVersion:10;\tMinorVersion:0", valueOf("Os name:"));
+
+    // Closing ends the program with exit code 0 and takes the pictures with it.
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Get(), 20000)) << "the program did not end";
+    DWORD exitCode = 99;
+    GetExitCodeProcess(process.Get(), &exitCode);
+    EXPECT_EQ(0u, exitCode);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(pictures.c_str()));
+
+    TestSupport::RemoveTree(scratch);
+}

@@ -1,0 +1,212 @@
+// The live engine recording the virtual camera's picture through its recorder, with the fake
+// sink writer and the real clock: what reaches the file, the events, and the faults a user
+// meets (no room on the disk, the microphone pulled out).
+
+#include "LiveCameraFixture.h"
+
+#include "drawing/AnnotationKind.h"
+#include "media/AudioEnumerator.h"
+#include "tests/support/FakeRecorderPlatform.h"
+#include "tests/support/FakeSinkWriter.h"
+
+using namespace TestSupport;
+
+namespace EngineTests {
+
+namespace {
+
+std::wstring EmptyFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"PellatixLiveRecording";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    folder += L"\\";
+    folder += name;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return folder;
+}
+
+size_t Count(const std::vector<NotifySink::Entry>& entries, WORD code) {
+    size_t n = 0;
+    for (const auto& e : entries)
+        n += e.code == code ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class LiveRecordingTest : public LiveCameraTest {
+protected:
+    void SetUp() override {
+        LiveCameraTest::SetUp();
+        m_platform.reset(new FakeRecorderPlatform());
+        FakeRecorderPlatform::UseRealClock(true);
+        // About what an encoder writes for each frame, so the file grows as a real one does.
+        FakeSinkWriterFactory::Instance().SetBytesPerSample(64 * 1024);
+    }
+    void TearDown() override {
+        LiveCameraTest::TearDown();
+        m_platform.reset();
+    }
+
+    // The virtual camera streaming 1920 × 1080 MJPG at 30 frames per second.
+    void OpenCamera1080p() {
+        VirtualCameraConfig config;
+        config.pattern = L"quadrants";
+        config.formats = {{MEDIASUBTYPE_MJPG, 1920, 1080, {333333}}};
+        const int index = Plug(kPlainCamera, config);
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(SelectSize(index, 1920, 1080));
+        ASSERT_EQ(S_OK, m_engine->OpenCamera(index, 0));
+        ASSERT_TRUE(WaitForFrames(3));
+    }
+
+    static ComPointer<FakeSinkWriter> Writer() { return FakeSinkWriterFactory::Instance().LastWriter(); }
+
+    std::unique_ptr<FakeRecorderPlatform> m_platform;
+};
+
+TEST_F(LiveRecordingTest, FiveSecondsOfThe1080pCameraWithAnAnnotation) {
+    OpenCamera1080p();
+    const std::wstring folder = EmptyFolder(L"FiveSeconds");
+    m_engine->SetTool(AnnotationKind::Rectangle);
+    m_engine->OnLButtonDown(100, 100);
+    m_engine->OnMouseMove(200, 150);
+    m_engine->OnLButtonUp(200, 150);
+    m_engine->SetTool(AnnotationKind::None);
+    m_sink->Take();
+
+    // Quality 2: 640 × 360 from the 1920 × 1080 camera (the work area composes it quickly enough
+    // under a loaded test machine).
+    const ULONGLONG started = GetTickCount64();
+    ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 2));
+    ComPointer<FakeSinkWriter> writer = Writer();
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(folder + L"\\2026-12-17-090503.mp4", writer->Path());
+    UINT32 width = 0, height = 0;
+    MFGetAttributeSize(writer->OutputTypes()[0], MF_MT_FRAME_SIZE, &width, &height);
+    EXPECT_EQ(640u, width);
+    EXPECT_EQ(360u, height);
+    UINT32 rate = 0, denominator = 0;
+    MFGetAttributeRatio(writer->OutputTypes()[0], MF_MT_FRAME_RATE, &rate, &denominator);
+    EXPECT_EQ(30u, rate);
+
+    // Five seconds of the camera's own frames.
+    std::vector<NotifySink::Entry> events;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            auto more = m_sink->Take();
+            events.insert(events.end(), more.begin(), more.end());
+            const auto frames = writer->SamplesOf(0);
+            return !frames.empty() && frames.back().time >= 49000000;
+        },
+        40000))
+        << writer->SamplesOf(0).size() << " frames written, last at "
+        << (writer->SamplesOf(0).empty() ? -1 : writer->SamplesOf(0).back().time) << ", finalized "
+        << writer->Finalized();
+    const ULONGLONG elapsedMs = GetTickCount64() - started;
+    ASSERT_EQ(S_OK, m_engine->StopRecord());
+    auto more = m_sink->Take();
+    events.insert(events.end(), more.begin(), more.end());
+    EXPECT_TRUE(writer->Finalized());
+
+    const auto frames = writer->SamplesOf(0);
+    ASSERT_GE(frames.size(), 5u);
+    EXPECT_EQ(0, frames[0].time);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_GE(frames[i].time - frames[i - 1].time, 250000) << "frame " << i;
+        EXPECT_EQ(640u * 360u * 4u, frames[i].length);
+    }
+    // The camera shows the same picture in every frame: what was recorded is what the work area
+    // composes now, the picture with the annotation over it.
+    int composedWidth = 0, composedHeight = 0;
+    const BYTE* composed = m_engine->GetDrawDevice().ComposeOutputFrame(&composedWidth, &composedHeight);
+    ASSERT_NE(nullptr, composed);
+    const uint64_t withAnnotation = HashBytes(composed, static_cast<size_t>(composedWidth) * composedHeight * 4);
+    EXPECT_EQ(withAnnotation, frames.back().hash);
+    m_engine->Undo();
+    composed = m_engine->GetDrawDevice().ComposeOutputFrame(&composedWidth, &composedHeight);
+    EXPECT_NE(withAnnotation, HashBytes(composed, static_cast<size_t>(composedWidth) * composedHeight * 4));
+
+    // Frames are stamped with the time they were taken: the last one (at five seconds or more)
+    // is not later than the time the recording ran.
+    EXPECT_LE(frames.back().time, static_cast<LONGLONG>(elapsedMs + 100) * 10000);
+
+    // Started, a time text for each second, stopped; the tips from the start and the stop.
+    EXPECT_EQ(1u, Count(events, EngineNotification::RecordStarted));
+    EXPECT_EQ(1u, Count(events, EngineNotification::RecordStopped));
+    EXPECT_GE(Count(events, EngineNotification::RecordTime), 4u);
+    std::vector<std::wstring> tips;
+    for (const auto& e : events) {
+        if (e.code == EngineNotification::ShowTip)
+            tips.push_back(e.tipText);
+    }
+    ASSERT_GE(tips.size(), 2u);
+    EXPECT_NE(std::wstring::npos, tips.front().find(L"2026-12-17-090503.mp4"));
+    EXPECT_NE(std::wstring::npos, tips.back().find(L"2026-12-17-090503.mp4"));
+}
+
+TEST_F(LiveRecordingTest, ARecordingThatCannotStartLeavesTheCameraRunningAndNotRecording) {
+    OpenCamera1080p();
+    const std::wstring folder = EmptyFolder(L"CannotStart");
+    FakeRecorderPlatform::SetFreeBytes(100ull << 20);
+    m_sink->Take();
+    EXPECT_TRUE(FAILED(m_engine->StartRecord(folder, 0)));
+    auto events = m_sink->Take();
+    EXPECT_EQ(0u, Count(events, EngineNotification::RecordStarted));
+    EXPECT_EQ(1u, Count(events, EngineNotification::RecordStopped));
+    ASSERT_EQ(1u, FakeRecorderPlatform::MessageBoxes().size());
+    EXPECT_EQ(L"There is not enough disk space. Please select a suitable disk.",
+              FakeRecorderPlatform::MessageBoxes()[0].text);
+    EXPECT_TRUE(FakeSinkWriterFactory::Instance().Creations().empty());
+
+    FakeRecorderPlatform::SetFreeBytes(10ull << 30);
+    FakeSinkWriterFactory::Instance().FailCreate(true, E_ACCESSDENIED);
+    FakeSinkWriterFactory::Instance().FailCreate(false, E_ACCESSDENIED);
+    EXPECT_TRUE(FAILED(m_engine->StartRecord(folder, 0)));
+    events = m_sink->Take();
+    EXPECT_EQ(0u, Count(events, EngineNotification::RecordStarted));
+    EXPECT_EQ(1u, Count(events, EngineNotification::RecordStopped));
+
+    // The camera runs on, and the next recording starts.
+    EXPECT_TRUE(WaitForFrames(3));
+    FakeSinkWriterFactory::Instance().Reset();
+    ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 2));
+    ASSERT_TRUE(WaitFor([&] { return Writer() && !Writer()->SamplesOf(0).empty(); }, 10000));
+    EXPECT_EQ(S_OK, m_engine->StopRecord());
+}
+
+TEST_F(LiveRecordingTest, MicrophonePulledOutMidRecordingLeavesTheVideoRunning) {
+    PlugMicrophone(L"{0.0.1.00000000}.{live-recording-mic}", L"Document Camera Microphone");
+    OpenCamera1080p();
+    const std::wstring folder = EmptyFolder(L"MicrophonePulled");
+    ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 2));
+    ComPointer<FakeSinkWriter> writer = Writer();
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(WaitFor([&] { return !writer->SamplesOf(0).empty(); }, 10000));
+
+    // The preview window's answer to the microphone's removal.
+    LiveEndpoints()->SetState(L"{0.0.1.00000000}.{live-recording-mic}", DEVICE_STATE_NOTPRESENT);
+    AudioEnumerator::GetInstance()->OnDeviceStateChanged(L"{0.0.1.00000000}.{live-recording-mic}",
+                                                         DEVICE_STATE_NOTPRESENT);
+    m_engine->OpenAudioDevice(0, 2);
+    m_microphones.clear();
+
+    const size_t before = writer->SamplesOf(0).size();
+    ASSERT_TRUE(WaitFor([&] { return writer->SamplesOf(0).size() >= before + 10; }, 10000))
+        << before << " then " << writer->SamplesOf(0).size() << ", finalized " << writer->Finalized();
+    EXPECT_FALSE(writer->Finalized());
+    EXPECT_EQ(S_OK, m_engine->StopRecord());
+    EXPECT_TRUE(writer->Finalized());
+}
+
+} // namespace EngineTests

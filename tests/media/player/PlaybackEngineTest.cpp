@@ -1,0 +1,316 @@
+// The playback engine on AVI recordings written at run time: what it shows (read back from the
+// renderer's composed output frame), the times and positions it posts, the transport around the
+// end of the stream and slider drags, damaged and oversized frames, failed opens, many reopens,
+// the volume setting and the pacing of frames that arrive late.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PlaybackFiles.h"
+#include "app/CommandCodes.h"
+#include "foundation/Settings.h"
+#include "media/DShowPlay.h"
+#include "media/Player.h"
+#include "tests/support/PixelWindow.h"
+#include "tests/support/TempFolderOverride.h"
+
+using namespace PlaybackFiles;
+using TestSupport::PixelWindow;
+
+namespace {
+
+constexpr unsigned kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kMagenta = 0xFF00FF;
+constexpr LONGLONG kSecond = 10000000;
+
+bool Near(unsigned a, unsigned b, int tolerance = 40) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+        if (x - y > tolerance || y - x > tolerance)
+            return false;
+    }
+    return true;
+}
+
+std::string LogText() {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    return TestSupport::ReadFileBytes(std::wstring(folder) + L"MorvaneSoftLog.txt");
+}
+
+} // namespace
+
+class PlaybackEngine : public testing::Test {
+protected:
+    void SetUp() override {
+        m_window.reset(new PixelWindow(640, 360));
+        ASSERT_EQ(S_OK, DShowPlay::Create(m_window->Handle(), m_window->Handle(), m_engine.ReleaseAndGetAddressOf()));
+        const D2D1_COLOR_F black = D2D1::ColorF(0x000000);
+        ASSERT_EQ(S_OK, m_engine->SetActive(true, &black, false));
+    }
+    void TearDown() override {
+        if (m_engine) {
+            m_engine->Stop();
+            m_engine->ReleaseReaderCallbacks();
+        }
+        PlayerSetCallback(nullptr); // the player holds the engine it plays to
+        m_engine = nullptr;
+        m_window.reset();
+    }
+
+    // Pumps the window until `done`, keeping the engine's notifications.
+    template <class Done> bool Until(Done done, DWORD timeoutMs = 20000) {
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        for (;;) {
+            Collect();
+            if (done())
+                return true;
+            if (GetTickCount64() > end)
+                return false;
+            m_window->Pump(10);
+        }
+    }
+    void Collect() {
+        for (const MSG& msg : m_window->TakeCommands()) {
+            if (LOWORD(msg.wParam) == ToolbarCommand::EngineNotification)
+                m_notes.emplace_back(HIWORD(msg.wParam), msg.lParam);
+        }
+    }
+    int Count(WORD code) const {
+        int n = 0;
+        for (const auto& note : m_notes)
+            n += note.first == code;
+        return n;
+    }
+    bool Posted(WORD code, LPARAM value) const {
+        for (const auto& note : m_notes) {
+            if (note.first == code && note.second == value)
+                return true;
+        }
+        return false;
+    }
+    // The text a notification points to (the engine keeps it).
+    std::wstring Text(WORD code) const {
+        for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it) {
+            if (it->first == code)
+                return reinterpret_cast<const wchar_t*>(it->second);
+        }
+        return std::wstring();
+    }
+
+    // The composed output frame (320 x 240, the recordings' size) at (x, y), as 0xRRGGBB.
+    unsigned Shown(int x, int y) {
+        DrawDevice& device = m_engine->GetDrawDevice();
+        device.SetOutputSize(kWidth, kHeight);
+        int width = 0, height = 0;
+        const BYTE* pixels = device.ComposeOutputFrame(&width, &height);
+        if (!pixels || x >= width || y >= height)
+            return 0xFFFFFFFFu;
+        const BYTE* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+        return (static_cast<unsigned>(p[2]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[0];
+    }
+    bool ShowsQuadrants() {
+        return Near(Shown(80, 60), kRed) && Near(Shown(240, 60), kGreen) && Near(Shown(80, 180), kBlue) &&
+               Near(Shown(240, 180), kWhite);
+    }
+    bool ShowsMagenta() { return Near(Shown(80, 60), kMagenta) && Near(Shown(240, 180), kMagenta); }
+
+    LONGLONG PlayerPosition() {
+        LONGLONG position = -1;
+        PlayerGetPosition(&position);
+        return position;
+    }
+
+    std::unique_ptr<PixelWindow> m_window;
+    ComPointer<DShowPlay> m_engine;
+    std::vector<std::pair<WORD, LPARAM>> m_notes;
+};
+
+TEST_F(PlaybackEngine, AnAviPlaysWithItsDurationResolutionTimesAndPositions) {
+    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrantsUpper));
+    Collect();
+    EXPECT_EQ(L"00:00:02", Text(EngineNotification::PlaybackDuration));
+    EXPECT_EQ(L"240p", Text(EngineNotification::VideoResolution));
+    EXPECT_TRUE(Posted(EngineNotification::PlaybackOpened, 0));
+
+    EXPECT_TRUE(Until([&] { return ShowsQuadrants(); })) << "the decoded frames never showed";
+    ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 1; })) << "no end of stream";
+    // The clock posts the whole seconds played: 1 s of 2 s is 500 per mille.
+    EXPECT_TRUE(Posted(EngineNotification::PlaybackPosition, 500));
+    LPARAM last = 0;
+    for (const auto& note : m_notes) {
+        if (note.first == EngineNotification::PlaybackPosition) {
+            EXPECT_GE(note.second, last);
+            EXPECT_LE(note.second, 1000);
+            last = note.second;
+        }
+    }
+    EXPECT_GE(Count(EngineNotification::PlaybackElapsed), 2);
+}
+
+TEST_F(PlaybackEngine, AfterTheEndPlayStartsAgainFromTheStartOrFromWhereSeekPutIt) {
+    // The first second shows quadrants, the second magenta: what shows after Play tells where
+    // playback started.
+    ASSERT_EQ(S_OK, m_engine->Open(Get().halves));
+    ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 1; }));
+    ASSERT_TRUE(Until([&] { return ShowsMagenta(); }, 2000));
+
+    m_engine->Play();
+    EXPECT_TRUE(Until([&] { return ShowsQuadrants(); })) << "the second run did not start from the beginning";
+    ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 2; })) << "the second end";
+    ASSERT_TRUE(Until([&] { return ShowsMagenta(); }, 2000));
+
+    // A release of the slider at the end seeks to the middle; Play then starts there.
+    m_engine->Seek(1, 600);
+    Collect();
+    EXPECT_EQ(L"00:00:01", Text(EngineNotification::PlaybackElapsed));
+    m_engine->Play();
+    bool quadrantsShown = false;
+    EXPECT_TRUE(Until([&] {
+        quadrantsShown = quadrantsShown || ShowsQuadrants();
+        return Count(EngineNotification::PlaybackEnded) == 3;
+    })) << "the third end";
+    EXPECT_FALSE(quadrantsShown) << "Play after the seek started from the beginning";
+}
+
+TEST_F(PlaybackEngine, DraggingTheSliderPausesAPlayingFileAndTheReleaseResumesIt) {
+    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants));
+    m_engine->Play();
+    ASSERT_TRUE(Until([&] { return ShowsQuadrants(); }));
+
+    m_engine->Seek(0, 250);
+    const LONGLONG dragged = PlayerPosition();
+    EXPECT_NEAR(kSecond / 2, dragged, kSecond / 4);
+    m_window->Pump(400);
+    EXPECT_EQ(dragged, PlayerPosition()) << "the file kept playing while the slider was held";
+
+    m_engine->Seek(1, 500);
+    EXPECT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 1; })) << "the release did not resume";
+
+    // The slider of a paused file leaves it paused.
+    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants));
+    m_engine->Pause();
+    m_engine->Seek(0, 100);
+    m_engine->Seek(1, 200);
+    const LONGLONG released = PlayerPosition();
+    m_window->Pump(400);
+    EXPECT_EQ(released, PlayerPosition());
+    EXPECT_EQ(1, Count(EngineNotification::PlaybackEnded));
+}
+
+TEST_F(PlaybackEngine, DamagedOversizedAndUnusualFramesNeverStopPlayback) {
+    const Files& files = Get();
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool magentaLast;
+    } cases[] = {
+        // Quadrants, a damaged frame, a frame larger than a pool buffer, then magenta.
+        {"damaged and oversized frames", files.damaged, true},
+        // Frames without Huffman tables, as cameras send them.
+        {"frames without Huffman tables", files.noTables, true},
+        {"a file cut short", files.cutShort, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int endsBefore = Count(EngineNotification::PlaybackEnded);
+        ASSERT_EQ(S_OK, m_engine->Open(c.path));
+        EXPECT_TRUE(Until([&] { return ShowsQuadrants(); })) << "the first frames never showed";
+        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) > endsBefore; }));
+        if (c.magentaLast) {
+            EXPECT_TRUE(Until([&] { return ShowsMagenta(); }, 2000)) << "playback stopped at the bad frames";
+        }
+    }
+    const std::string log = LogText();
+    EXPECT_NE(std::string::npos, log.find("could not be decoded; skipped"));
+    EXPECT_NE(std::string::npos, log.find("is larger than its buffer"));
+}
+
+TEST_F(PlaybackEngine, AFileThatCannotBePlayedFailsCleanlyAndTheEngineStaysUsable) {
+    const Files& files = Get();
+    for (const std::wstring& path : {files.notAvi, files.missing}) {
+        EXPECT_EQ(E_FAIL, m_engine->Open(path));
+        Collect();
+        EXPECT_EQ(0, Count(EngineNotification::PlaybackOpened));
+        EXPECT_EQ(0, Count(EngineNotification::PlaybackDuration));
+        m_engine->Play();
+        m_engine->Seek(0, 500);
+        m_engine->Seek(1, 500);
+        m_engine->Pause();
+    }
+    ASSERT_EQ(S_OK, m_engine->Open(files.quadrants));
+    EXPECT_TRUE(Until([&] { return ShowsQuadrants(); }));
+}
+
+TEST_F(PlaybackEngine, ReopensAHundredTimesWithoutGrowingThreadsOrHandles) {
+    constexpr int kOpens = 100;
+    constexpr int kMeasuredFrom = 10; // after the first opens have loaded every library and cache
+    LONG threadsAtStart = 0;
+    DWORD handlesAtStart = 0;
+    for (int i = 0; i < kOpens; ++i) {
+        const int positionsBefore = Count(EngineNotification::PlaybackPosition);
+        ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants)) << "open " << i;
+        // The clock thread posts at once when the first frame arrives: both threads run.
+        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackPosition) > positionsBefore; }))
+            << "no frame after open " << i;
+        if (i == kMeasuredFrom - 1) {
+            threadsAtStart = ThreadCount();
+            handlesAtStart = HandleCount();
+        }
+    }
+    // Wine's audio renderer leaves one thread of its own behind per graph (a stand-in renderer
+    // would make the graph use Wine's system clock, whose release can hang); one thread more per
+    // open, such as a decode or clock thread never waited for, doubles that.
+    const LONG wineThreads = kOpens - kMeasuredFrom;
+    Until([&] { return ThreadCount() <= threadsAtStart + wineThreads; }, 2000);
+    EXPECT_LE(ThreadCount(), threadsAtStart + wineThreads + 5);
+    EXPECT_LE(HandleCount(), handlesAtStart + 20u);
+}
+
+TEST_F(PlaybackEngine, TheVolumeSettingIsStoredAndReadByTheNextEngine) {
+    for (int index : {0, 7, 73, 99, 100}) {
+        EXPECT_EQ(S_OK, m_engine->SetVolume(index)) << index;
+        DWORD stored = 12345;
+        EXPECT_EQ(ERROR_SUCCESS, ReadSettingDword(L"VolumeValue", &stored));
+        EXPECT_EQ(static_cast<DWORD>(index), stored);
+        ComPointer<DShowPlay> next;
+        ASSERT_EQ(S_OK, DShowPlay::Create(m_window->Handle(), nullptr, next.ReleaseAndGetAddressOf()));
+        EXPECT_EQ(index, next->GetVolume());
+        next->ReleaseReaderCallbacks();
+    }
+}
+
+TEST(PlaybackPacing, AFrameIsDrawnUnlessItIsASecondOrMoreBehind) {
+    constexpr LONGLONG kFrequency = 1000; // counter ticks per second
+    const struct {
+        const char* name;
+        LONGLONG wallTicks; // since the reference frame
+        double mediaSeconds;
+        bool due;
+    } cases[] = {
+        {"on time", 500, 0.5, true},
+        {"early", 100, 0.9, true},
+        {"0.95 s behind across a second boundary", 1900, 0.95, true},
+        {"1.5 s behind", 2000, 0.5, false},
+        {"exactly 1 s behind", 2000, 1.0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.due, DShowPlay::FrameIsDue(10000 + c.wallTicks, 10000, kFrequency, 7.0 + c.mediaSeconds, 7.0))
+            << c.name;
+    }
+}
+
+TEST(PlaybackTimeText, WholeSecondsAsHoursMinutesAndSeconds) {
+    const struct {
+        LONGLONG seconds;
+        const wchar_t* text;
+    } cases[] = {{0, L"00:00:00"}, {65, L"00:01:05"}, {3600 + 61, L"01:01:01"}, {100 * 3600, L"100:00:00"}};
+    for (const auto& c : cases) {
+        wchar_t text[256] = {};
+        DShowPlay::FormatTime(text, 256, c.seconds);
+        EXPECT_STREQ(c.text, text);
+    }
+}

@@ -1,0 +1,414 @@
+#include "tests/support/FakeSinkWriter.h"
+
+#include <mferror.h>
+
+#include <algorithm>
+
+namespace TestSupport {
+
+namespace {
+
+ComPointer<IMFMediaType> CopyType(IMFMediaType* type) {
+    ComPointer<IMFMediaType> copy;
+    if (type && SUCCEEDED(MFCreateMediaType(copy.ReleaseAndGetAddressOf())))
+        type->CopyAllItems(copy);
+    return copy;
+}
+
+// The encoder's settings interface of a fake writer's stream: every call goes to the writer's
+// record.
+class FakeCodecApi : public ICodecAPI {
+public:
+    explicit FakeCodecApi(FakeSinkWriter* writer) : m_writer(writer) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ICodecAPI) {
+            *out = static_cast<ICodecAPI*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_refs); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG refs = InterlockedDecrement(&m_refs);
+        if (refs == 0)
+            delete this;
+        return refs;
+    }
+    HRESULT STDMETHODCALLTYPE IsSupported(const GUID*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE IsModifiable(const GUID*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetParameterRange(const GUID*, VARIANT*, VARIANT*, VARIANT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetParameterValues(const GUID*, VARIANT**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDefaultValue(const GUID*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetValue(const GUID* key, VARIANT* value) override {
+        m_writer->RecordCodecCall(false, *key, 0);
+        if (value) {
+            value->vt = VT_BOOL;
+            value->boolVal = VARIANT_FALSE;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetValue(const GUID* key, VARIANT* value) override {
+        m_writer->RecordCodecCall(true, *key, value && value->vt == VT_UI4 ? value->ulVal : 0xDEADBEEF);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RegisterForEvent(const GUID*, LONG_PTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnregisterForEvent(const GUID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetAllDefaults() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetValueWithNotify(const GUID*, VARIANT*, GUID**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetAllDefaultsWithNotify(GUID**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetAllSettings(IStream*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetAllSettings(IStream*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetAllSettingsWithNotify(IStream*, GUID**, ULONG*) override { return E_NOTIMPL; }
+
+private:
+    virtual ~FakeCodecApi() = default;
+    LONG m_refs = 1;
+    ComPointer<FakeSinkWriter> m_writer;
+};
+
+} // namespace
+
+uint64_t HashBytes(const BYTE* data, size_t length) {
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i) {
+        hash ^= data[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// ---- FakeSinkWriter ----
+
+FakeSinkWriter::FakeSinkWriter(const std::wstring& path) : m_path(path) {
+    // The file is made at once, as the system's writer does, and held open only while written.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+}
+
+FakeSinkWriter::~FakeSinkWriter() = default;
+
+HRESULT FakeSinkWriter::QueryInterface(REFIID iid, void** out) {
+    if (!out)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IMFSinkWriter) {
+        *out = static_cast<IMFSinkWriter*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG FakeSinkWriter::AddRef() {
+    return InterlockedIncrement(&m_refs);
+}
+
+ULONG FakeSinkWriter::Release() {
+    const ULONG refs = InterlockedDecrement(&m_refs);
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+void FakeSinkWriter::Call(const std::string& text) {
+    m_calls.push_back(text);
+}
+
+bool FakeSinkWriter::IsVideo(DWORD index) {
+    GUID major = GUID_NULL;
+    return index < m_outputTypes.size() && SUCCEEDED(m_outputTypes[index]->GetGUID(MF_MT_MAJOR_TYPE, &major)) &&
+           major == MFMediaType_Video;
+}
+
+HRESULT FakeSinkWriter::AddStream(IMFMediaType* type, DWORD* index) {
+    if (!type || !index)
+        return E_POINTER;
+    FakeSinkWriterFactory& factory = FakeSinkWriterFactory::Instance();
+    GUID major = GUID_NULL;
+    type->GetGUID(MF_MT_MAJOR_TYPE, &major);
+    const bool video = major == MFMediaType_Video;
+    CritSecGuard guard(m_lock);
+    Call("AddStream " + std::to_string(m_outputTypes.size()));
+    HRESULT hr = factory.FaultOf(video ? SinkStep::AddVideoStream : SinkStep::AddAudioStream);
+    if (FAILED(hr))
+        return hr;
+    if (video && factory.RefusedAbove() != 0) {
+        UINT32 width = 0, height = 0;
+        MFGetAttributeSize(type, MF_MT_FRAME_SIZE, &width, &height);
+        if (width > factory.RefusedAbove())
+            return MF_E_INVALIDMEDIATYPE;
+    }
+    *index = static_cast<DWORD>(m_outputTypes.size());
+    m_outputTypes.push_back(CopyType(type));
+    m_inputTypes.push_back(nullptr);
+    return S_OK;
+}
+
+HRESULT FakeSinkWriter::SetInputMediaType(DWORD index, IMFMediaType* type, IMFAttributes*) {
+    CritSecGuard guard(m_lock);
+    Call("SetInputMediaType " + std::to_string(index));
+    if (!type)
+        return E_POINTER;
+    if (index >= m_outputTypes.size())
+        return MF_E_INVALIDSTREAMNUMBER;
+    const HRESULT hr =
+        FakeSinkWriterFactory::Instance().FaultOf(IsVideo(index) ? SinkStep::SetVideoInput : SinkStep::SetAudioInput);
+    if (FAILED(hr))
+        return hr;
+    m_inputTypes[index] = CopyType(type);
+    return S_OK;
+}
+
+HRESULT FakeSinkWriter::BeginWriting() {
+    CritSecGuard guard(m_lock);
+    Call("BeginWriting");
+    const HRESULT hr = FakeSinkWriterFactory::Instance().FaultOf(SinkStep::BeginWriting);
+    if (FAILED(hr))
+        return hr;
+    if (m_outputTypes.empty())
+        return MF_E_INVALIDREQUEST;
+    m_began = true;
+    return S_OK;
+}
+
+HRESULT FakeSinkWriter::WriteSample(DWORD index, IMFSample* sample) {
+    if (!sample)
+        return E_POINTER;
+    Sample record = {index, 0, 0, 0, 0, GetCurrentThreadId()};
+    sample->GetSampleTime(&record.time);
+    sample->GetSampleDuration(&record.duration);
+    ComPointer<IMFMediaBuffer> buffer;
+    if (SUCCEEDED(sample->ConvertToContiguousBuffer(buffer.ReleaseAndGetAddressOf()))) {
+        BYTE* data = nullptr;
+        DWORD length = 0;
+        if (SUCCEEDED(buffer->Lock(&data, nullptr, &length))) {
+            record.length = length;
+            record.hash = HashBytes(data, length);
+            buffer->Unlock();
+        }
+    }
+    FakeSinkWriterFactory& factory = FakeSinkWriterFactory::Instance();
+    CritSecGuard guard(m_lock);
+    if (!m_began || m_finalized || index >= m_inputTypes.size() || !m_inputTypes[index])
+        return MF_E_INVALIDREQUEST;
+    const HRESULT hr = factory.FaultOf(IsVideo(index) ? SinkStep::WriteVideo : SinkStep::WriteAudio);
+    if (FAILED(hr))
+        return hr;
+    m_samples.push_back(record);
+    const DWORD bytes = factory.BytesPerSample();
+    if (bytes) {
+        HANDLE file =
+            CreateFileW(m_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            std::vector<BYTE> filler(bytes, 0x5A);
+            DWORD written = 0;
+            WriteFile(file, filler.data(), bytes, &written, nullptr);
+            CloseHandle(file);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT FakeSinkWriter::SendStreamTick(DWORD, LONGLONG) {
+    return S_OK;
+}
+
+HRESULT FakeSinkWriter::PlaceMarker(DWORD, void*) {
+    return E_NOTIMPL;
+}
+
+HRESULT FakeSinkWriter::NotifyEndOfSegment(DWORD) {
+    return S_OK;
+}
+
+HRESULT FakeSinkWriter::Flush(DWORD) {
+    return S_OK;
+}
+
+HRESULT FakeSinkWriter::Finalize() {
+    CritSecGuard guard(m_lock);
+    Call("Finalize");
+    const HRESULT hr = FakeSinkWriterFactory::Instance().FaultOf(SinkStep::Finalize);
+    if (FAILED(hr))
+        return hr;
+    if (!m_began || m_finalized)
+        return MF_E_INVALIDREQUEST;
+    m_finalized = true;
+    return S_OK;
+}
+
+HRESULT FakeSinkWriter::GetServiceForStream(DWORD index, REFGUID, REFIID iid, void** out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    {
+        CritSecGuard guard(m_lock);
+        if (iid != IID_ICodecAPI || !IsVideo(index))
+            return MF_E_UNSUPPORTED_SERVICE;
+    }
+    ComPointer<ICodecAPI> codec;
+    *codec.ReleaseAndGetAddressOf() = new FakeCodecApi(this);
+    return codec->QueryInterface(iid, out);
+}
+
+HRESULT FakeSinkWriter::GetStatistics(DWORD, MF_SINK_WRITER_STATISTICS*) {
+    return E_NOTIMPL;
+}
+
+void FakeSinkWriter::RecordCodecCall(bool set, const GUID& key, ULONG value) {
+    CritSecGuard guard(m_lock);
+    Call(set ? "Codec set" : "Codec get");
+    m_codecCalls.push_back({set, key, value});
+}
+
+std::vector<std::string> FakeSinkWriter::Calls() {
+    CritSecGuard guard(m_lock);
+    return m_calls;
+}
+
+std::vector<ComPointer<IMFMediaType>> FakeSinkWriter::OutputTypes() {
+    CritSecGuard guard(m_lock);
+    return m_outputTypes;
+}
+
+ComPointer<IMFMediaType> FakeSinkWriter::InputType(DWORD stream) {
+    CritSecGuard guard(m_lock);
+    return stream < m_inputTypes.size() ? m_inputTypes[stream] : nullptr;
+}
+
+std::vector<FakeSinkWriter::Sample> FakeSinkWriter::Samples() {
+    CritSecGuard guard(m_lock);
+    return m_samples;
+}
+
+std::vector<FakeSinkWriter::Sample> FakeSinkWriter::SamplesOf(DWORD stream) {
+    CritSecGuard guard(m_lock);
+    std::vector<Sample> samples;
+    std::copy_if(m_samples.begin(), m_samples.end(), std::back_inserter(samples),
+                 [stream](const Sample& s) { return s.stream == stream; });
+    return samples;
+}
+
+std::vector<FakeSinkWriter::CodecCall> FakeSinkWriter::CodecCalls() {
+    CritSecGuard guard(m_lock);
+    return m_codecCalls;
+}
+
+bool FakeSinkWriter::Finalized() {
+    CritSecGuard guard(m_lock);
+    return m_finalized;
+}
+
+int FakeSinkWriter::StreamOf(const GUID& majorType) {
+    CritSecGuard guard(m_lock);
+    for (size_t i = 0; i < m_outputTypes.size(); ++i) {
+        GUID major = GUID_NULL;
+        if (SUCCEEDED(m_outputTypes[i]->GetGUID(MF_MT_MAJOR_TYPE, &major)) && major == majorType)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---- FakeSinkWriterFactory ----
+
+FakeSinkWriterFactory& FakeSinkWriterFactory::Instance() {
+    static FakeSinkWriterFactory* factory = new FakeSinkWriterFactory(); // lives to process exit
+    return *factory;
+}
+
+HRESULT STDAPICALLTYPE FakeSinkWriterFactory::Create(LPCWSTR url, IMFByteStream*, IMFAttributes* attributes,
+                                                     IMFSinkWriter** writer) {
+    if (!writer)
+        return E_POINTER;
+    *writer = nullptr;
+    FakeSinkWriterFactory& factory = Instance();
+    Creation creation = {url ? url : L"", attributes != nullptr, 0};
+    if (attributes)
+        attributes->GetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, &creation.hardwareTransforms);
+    CritSecGuard guard(factory.m_lock);
+    factory.m_creations.push_back(creation);
+    const HRESULT fault = attributes ? factory.m_failWithAttributes : factory.m_failWithout;
+    if (FAILED(fault))
+        return fault;
+    FakeSinkWriter* made = new FakeSinkWriter(creation.path);
+    factory.m_writers.push_back(made); // the list's reference
+    *writer = made;                    // the caller's reference, from construction
+    return S_OK;
+}
+
+void FakeSinkWriterFactory::Reset() {
+    CritSecGuard guard(m_lock);
+    m_creations.clear();
+    m_writers.clear();
+    m_failWithAttributes = S_OK;
+    m_failWithout = S_OK;
+    m_faults.clear();
+    m_refuseAbove = 0;
+    m_bytesPerSample = 4096;
+}
+
+void FakeSinkWriterFactory::SetBytesPerSample(DWORD bytes) {
+    CritSecGuard guard(m_lock);
+    m_bytesPerSample = bytes;
+}
+
+void FakeSinkWriterFactory::FailCreate(bool withAttributes, HRESULT hr) {
+    CritSecGuard guard(m_lock);
+    (withAttributes ? m_failWithAttributes : m_failWithout) = hr;
+}
+
+void FakeSinkWriterFactory::FailStep(SinkStep step, HRESULT hr) {
+    CritSecGuard guard(m_lock);
+    m_faults.emplace_back(step, hr);
+}
+
+void FakeSinkWriterFactory::RefuseWidthsAbove(UINT32 width) {
+    CritSecGuard guard(m_lock);
+    m_refuseAbove = width;
+}
+
+std::vector<FakeSinkWriterFactory::Creation> FakeSinkWriterFactory::Creations() {
+    CritSecGuard guard(m_lock);
+    return m_creations;
+}
+
+std::vector<ComPointer<FakeSinkWriter>> FakeSinkWriterFactory::Writers() {
+    CritSecGuard guard(m_lock);
+    return m_writers;
+}
+
+ComPointer<FakeSinkWriter> FakeSinkWriterFactory::LastWriter() {
+    CritSecGuard guard(m_lock);
+    return m_writers.empty() ? nullptr : m_writers.back();
+}
+
+HRESULT FakeSinkWriterFactory::FaultOf(SinkStep step) {
+    CritSecGuard guard(m_lock);
+    for (const auto& fault : m_faults) {
+        if (fault.first == step)
+            return fault.second;
+    }
+    return S_OK;
+}
+
+UINT32 FakeSinkWriterFactory::RefusedAbove() {
+    CritSecGuard guard(m_lock);
+    return m_refuseAbove;
+}
+
+DWORD FakeSinkWriterFactory::BytesPerSample() {
+    CritSecGuard guard(m_lock);
+    return m_bytesPerSample;
+}
+
+} // namespace TestSupport

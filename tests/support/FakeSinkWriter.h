@@ -1,0 +1,153 @@
+#pragma once
+// A sink writer that encodes nothing and keeps a record of every call, for the recorder's
+// tests (the system's sink writer cannot encode where the tests run). FakeSinkWriterFactory
+// stands in for MFCreateSinkWriterFromURL through the recorder's platform seam; it records each
+// creation and can be told to fail any step or to refuse frame sizes. Each writer creates its
+// file and appends a few bytes per sample, so the recorder's size check sees a growing file.
+
+#include <windows.h>
+
+#include <strmif.h>
+#include <mfapi.h>
+#include <mfidl.h>
+#include <mfreadwrite.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/ComPointer.h"
+#include "foundation/CritSec.h"
+
+namespace TestSupport {
+
+// The steps a test can make fail.
+enum class SinkStep {
+    AddVideoStream,
+    AddAudioStream,
+    SetVideoInput,
+    SetAudioInput,
+    BeginWriting,
+    WriteVideo,
+    WriteAudio,
+    Finalize
+};
+
+class FakeSinkWriter : public IMFSinkWriter {
+public:
+    struct Sample {
+        DWORD stream;
+        LONGLONG time;
+        LONGLONG duration;
+        DWORD length;
+        uint64_t hash; // FNV-1a of the sample's bytes
+        DWORD thread;
+    };
+    struct CodecCall {
+        bool set; // false: a read
+        GUID key;
+        ULONG value;
+    };
+
+    std::wstring Path() const { return m_path; }
+    // Every call in order: "AddStream 0", "SetInputMediaType 0", "Codec get", "Codec set",
+    // "BeginWriting", "Finalize" (samples are in Samples only).
+    std::vector<std::string> Calls();
+    // The encoded type of each stream added, by index; a copy.
+    std::vector<ComPointer<IMFMediaType>> OutputTypes();
+    // The input type set on a stream (null when none was set); a copy.
+    ComPointer<IMFMediaType> InputType(DWORD stream);
+    std::vector<Sample> Samples();
+    std::vector<Sample> SamplesOf(DWORD stream);
+    std::vector<CodecCall> CodecCalls();
+    bool Finalized();
+    // The index of the first stream with this major type, or -1.
+    int StreamOf(const GUID& majorType);
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    // IMFSinkWriter
+    HRESULT STDMETHODCALLTYPE AddStream(IMFMediaType* type, DWORD* index) override;
+    HRESULT STDMETHODCALLTYPE SetInputMediaType(DWORD index, IMFMediaType* type, IMFAttributes* parameters) override;
+    HRESULT STDMETHODCALLTYPE BeginWriting() override;
+    HRESULT STDMETHODCALLTYPE WriteSample(DWORD index, IMFSample* sample) override;
+    HRESULT STDMETHODCALLTYPE SendStreamTick(DWORD index, LONGLONG timestamp) override;
+    HRESULT STDMETHODCALLTYPE PlaceMarker(DWORD index, void* context) override;
+    HRESULT STDMETHODCALLTYPE NotifyEndOfSegment(DWORD index) override;
+    HRESULT STDMETHODCALLTYPE Flush(DWORD index) override;
+    HRESULT STDMETHODCALLTYPE Finalize() override;
+    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD index, REFGUID service, REFIID iid, void** out) override;
+    HRESULT STDMETHODCALLTYPE GetStatistics(DWORD index, MF_SINK_WRITER_STATISTICS* statistics) override;
+
+    void RecordCodecCall(bool set, const GUID& key, ULONG value);
+
+private:
+    friend class FakeSinkWriterFactory;
+    explicit FakeSinkWriter(const std::wstring& path);
+    virtual ~FakeSinkWriter();
+    bool IsVideo(DWORD index);          // under m_lock
+    void Call(const std::string& text); // under m_lock
+
+    LONG m_refs = 1;
+    const std::wstring m_path;
+    CCritSec m_lock;
+    std::vector<std::string> m_calls;                    // guarded by m_lock
+    std::vector<ComPointer<IMFMediaType>> m_outputTypes; // guarded by m_lock
+    std::vector<ComPointer<IMFMediaType>> m_inputTypes;  // guarded by m_lock
+    std::vector<Sample> m_samples;                       // guarded by m_lock
+    std::vector<CodecCall> m_codecCalls;                 // guarded by m_lock
+    bool m_began = false;                                // guarded by m_lock
+    bool m_finalized = false;                            // guarded by m_lock
+};
+
+class FakeSinkWriterFactory {
+public:
+    struct Creation {
+        std::wstring path;
+        bool withAttributes;
+        UINT32 hardwareTransforms; // the attribute's value, 0 when absent
+    };
+
+    static FakeSinkWriterFactory& Instance();
+    // The function the recorder's platform seam takes.
+    static HRESULT STDAPICALLTYPE Create(LPCWSTR url, IMFByteStream* stream, IMFAttributes* attributes,
+                                         IMFSinkWriter** writer);
+
+    // Forgets every record and fault; samples add `bytesPerSample` to the file (default 4096).
+    void Reset();
+    void SetBytesPerSample(DWORD bytes);
+    // Creation fails with `hr` when asked with attributes (hardware encoders) or without them.
+    void FailCreate(bool withAttributes, HRESULT hr);
+    // The step fails with `hr` on every writer made from now on.
+    void FailStep(SinkStep step, HRESULT hr);
+    // Video types wider than `width` are refused at AddStream (0: every size is taken).
+    void RefuseWidthsAbove(UINT32 width);
+
+    std::vector<Creation> Creations();
+    // Every writer made since the last Reset, oldest first (references held by the list).
+    std::vector<ComPointer<FakeSinkWriter>> Writers();
+    ComPointer<FakeSinkWriter> LastWriter();
+
+    // For the writers.
+    HRESULT FaultOf(SinkStep step);
+    UINT32 RefusedAbove();
+    DWORD BytesPerSample();
+
+private:
+    FakeSinkWriterFactory() = default;
+    CCritSec m_lock;
+    std::vector<Creation> m_creations;                  // guarded by m_lock
+    std::vector<ComPointer<FakeSinkWriter>> m_writers;  // guarded by m_lock
+    HRESULT m_failWithAttributes = S_OK;                // guarded by m_lock
+    HRESULT m_failWithout = S_OK;                       // guarded by m_lock
+    std::vector<std::pair<SinkStep, HRESULT>> m_faults; // guarded by m_lock
+    UINT32 m_refuseAbove = 0;                           // guarded by m_lock
+    DWORD m_bytesPerSample = 4096;                      // guarded by m_lock
+};
+
+// FNV-1a of a byte range.
+uint64_t HashBytes(const BYTE* data, size_t length);
+
+} // namespace TestSupport
