@@ -187,7 +187,8 @@ public:
     HRESULT SetOutputSize(UINT32 width, UINT32 height);
     // The output size now: the last one set, or the frame size after a canvas rebuild.
     void GetOutputSize(UINT32* width, UINT32* height);
-    // Top-down premultiplied BGRA of the output size, valid until the next call.
+    // Top-down premultiplied BGRA of the output size, valid until the next call; null for a
+    // 0 × 0 output or when no buffer could be allocated (*width and *height still say the size).
     BYTE* ComposeOutputFrame(int* width, int* height);
     HRESULT SetOutputFlip(BOOL horizontal, BOOL vertical);
 
@@ -217,6 +218,8 @@ private:
     friend struct ViewTimers;
 
     // Layout helpers.
+    // True while a re-layout pass runs on any renderer of the process.
+    static bool LayoutPassRunning();
     // Drops this renderer from the deferred re-layout and waits while that pass runs on it.
     void CancelDeferredLayout();
     void ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth, UINT32* clientHeight);

@@ -139,6 +139,12 @@ RECT LetterBoxRect(const RECT& source, const RECT& destination) {
     return result;
 }
 
+bool DrawDevice::LayoutPassRunning() {
+    LayoutScheduler::State& s = LayoutScheduler::Get();
+    CritSecGuard guard(s.lock);
+    return s.running;
+}
+
 void DrawDevice::CancelDeferredLayout() {
     LayoutScheduler::Forget(this);
 }

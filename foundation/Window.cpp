@@ -5,12 +5,12 @@
 namespace Vesko {
 namespace WindowApiHelpers {
 
-namespace {
-
 HRESULT LastError() {
     DWORD error = GetLastError();
     return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
 }
+
+namespace {
 
 // The Window a handle's user data points to (a plain pointer, uncounted), or null.
 IWindow* WindowOfHandle(HWND hwnd) {

@@ -66,5 +66,8 @@ private:
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The calling thread's last Win32 error as an HRESULT; E_FAIL when no error was set.
+HRESULT LastError();
+
 } // namespace WindowApiHelpers
 } // namespace Vesko

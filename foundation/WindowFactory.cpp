@@ -7,11 +7,6 @@ namespace WindowApiHelpers {
 
 namespace {
 
-HRESULT LastError() {
-    DWORD error = GetLastError();
-    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
-}
-
 // The class background, kept for the life of the process.
 HBRUSH ClassBackground() {
     static HBRUSH brush = CreateSolidBrush(RGB(235, 235, 235));

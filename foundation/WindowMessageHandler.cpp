@@ -28,7 +28,19 @@ bool IsPassedToParentOnFalse(UINT message) {
     }
 }
 
+WindowMessageHandler::CursorPositionSource& CurrentCursorPositionSource() {
+    static WindowMessageHandler::CursorPositionSource source = GetCursorPos;
+    return source;
+}
+
 } // namespace
+
+WindowMessageHandler::CursorPositionSource
+WindowMessageHandler::ReplaceCursorPositionSource(CursorPositionSource source) {
+    CursorPositionSource previous = CurrentCursorPositionSource();
+    CurrentCursorPositionSource() = source ? source : GetCursorPos;
+    return previous;
+}
 
 HRESULT WindowMessageHandler::WindowHandle(HWND* hwnd) {
     *hwnd = nullptr;
@@ -52,7 +64,7 @@ void WindowMessageHandler::PassToParent(UINT message, WPARAM wParam, LPARAM lPar
 
 LRESULT WindowMessageHandler::PassToChildUnderCursor(UINT message, WPARAM wParam, LPARAM lParam) {
     POINT cursor;
-    if (!GetCursorPos(&cursor))
+    if (!CurrentCursorPositionSource()(&cursor))
         return 0;
     HWND hwnd;
     if (FAILED(WindowHandle(&hwnd)))

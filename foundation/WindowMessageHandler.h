@@ -15,6 +15,11 @@ namespace WindowApiHelpers {
 
 class WindowMessageHandler : public IWindowMessageHandler {
 public:
+    // Where the cursor is, in screen pixels (GetCursorPos); tests replace it. Returns the one
+    // replaced; null restores GetCursorPos.
+    using CursorPositionSource = BOOL(WINAPI*)(LPPOINT);
+    static CursorPositionSource ReplaceCursorPositionSource(CursorPositionSource source);
+
     HRESULT STDMETHODCALLTYPE OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam,
                                                 LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE GetWindow(IWindow** window) override;

@@ -39,12 +39,31 @@ HRESULT ZoomButton::OnPointerUp(D2D1_POINT_2F) {
     return Unpress();
 }
 
+namespace {
+
+bool LeftButtonHeldNow() {
+    return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+}
+
+ZoomButton::ButtonHeldSource& CurrentButtonHeldSource() {
+    static ZoomButton::ButtonHeldSource source = LeftButtonHeldNow;
+    return source;
+}
+
+} // namespace
+
+ZoomButton::ButtonHeldSource ZoomButton::ReplaceButtonHeldSource(ButtonHeldSource source) {
+    ButtonHeldSource previous = CurrentButtonHeldSource();
+    CurrentButtonHeldSource() = source ? source : LeftButtonHeldNow;
+    return previous;
+}
+
 HRESULT ZoomButton::OnLeftButtonDoubleClick(D2D1_POINT_2F) {
     // The second press of a quick pair arrives as a double-click: still a press while held.
     if (m_state == ButtonStateDisabled)
         return S_OK;
     ComPointer<IButton> self(static_cast<IButton*>(this));
-    if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) {
+    if (CurrentButtonHeldSource()()) {
         m_backgroundColor = m_pushInColor;
         NotifyParent(MAKEWPARAM(0, kPressed));
     }

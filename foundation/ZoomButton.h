@@ -17,6 +17,10 @@ public:
     HRESULT STDMETHODCALLTYPE OnRightButtonDown(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnRightButtonUp(D2D1_POINT_2F point) override;
 
+    // Whether the left mouse button is held down now; tests replace it. Returns the one replaced.
+    using ButtonHeldSource = bool (*)();
+    static ButtonHeldSource ReplaceButtonHeldSource(ButtonHeldSource source);
+
 protected:
     ZoomButton() = default;
     ~ZoomButton() override = default;

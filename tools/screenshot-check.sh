@@ -37,25 +37,31 @@ read -r left top width height <<<"$geometry"
 echo "main window client area: ${width}x${height} at ($left, $top)"
 [ "$width" -gt 100 ] && [ "$height" -gt 100 ] || fail "the main window is too small: ${width}x${height}"
 
-# Give the first paint a moment, then take the whole screen.
-sleep 2
-rm -f "$shot"
-import -window root "$shot" || fail "import could not take a screenshot"
-echo "screenshot: $shot"
-
 # Probe points inside the client area must show the window background, RGB(235, 235, 235).
-bad=0
-for fx in 1 2 3; do
-    for fy in 1 2 3; do
-        x=$((left + width * fx / 4))
-        y=$((top + height * fy / 4))
-        pixel=$(convert "$shot" -format "%[fx:int(255*p{$x,$y}.r)] %[fx:int(255*p{$x,$y}.g)] %[fx:int(255*p{$x,$y}.b)]" info:)
-        read -r r g b <<<"$pixel"
-        for v in "$r" "$g" "$b"; do
-            if [ "$v" -lt 225 ] || [ "$v" -gt 245 ]; then bad=$((bad + 1)); echo "probe ($x, $y): $pixel"; break; fi
+# The first paint comes when it comes: take the whole screen again until it shows, for 20 s at most.
+probe_screenshot() {
+    rm -f "$shot"
+    import -window root "$shot" || fail "import could not take a screenshot"
+    bad=0
+    for fx in 1 2 3; do
+        for fy in 1 2 3; do
+            x=$((left + width * fx / 4))
+            y=$((top + height * fy / 4))
+            pixel=$(convert "$shot" -format "%[fx:int(255*p{$x,$y}.r)] %[fx:int(255*p{$x,$y}.g)] %[fx:int(255*p{$x,$y}.b)]" info:)
+            read -r r g b <<<"$pixel"
+            for v in "$r" "$g" "$b"; do
+                if [ "$v" -lt 225 ] || [ "$v" -gt 245 ]; then bad=$((bad + 1)); last_bad="probe ($x, $y): $pixel"; break; fi
+            done
         done
     done
+}
+for _ in $(seq 1 40); do
+    probe_screenshot
+    [ "$bad" -eq 0 ] && break
+    sleep 0.5
 done
+echo "screenshot: $shot"
+[ "$bad" -eq 0 ] || echo "$last_bad"
 [ "$bad" -eq 0 ] || fail "$bad probe points do not show the main window's background"
 
 timeout 30 "$PELLATIX_WINE" "$probe" close </dev/null >/dev/null 2>&1 || fail "could not post WM_CLOSE to the main window"

@@ -180,3 +180,13 @@ TEST_F(ComposeOutputTest, WithoutOutputTargetsTheBufferHasTheReportedSize) {
     EXPECT_EQ(108, height);
     EXPECT_NE(nullptr, pixels);
 }
+
+TEST_F(ComposeOutputTest, ZeroOutputSizeGivesNoBuffer) {
+    OpenCanvas(192, 108);
+    // A stream of no size: the canvas rebuild sets a 0 x 0 output and no bitmap exists.
+    m_device->SetFrameSize(0, 0);
+    int width = -1, height = -1;
+    EXPECT_EQ(nullptr, m_device->ComposeOutputFrame(&width, &height));
+    EXPECT_EQ(0, width);
+    EXPECT_EQ(0, height);
+}

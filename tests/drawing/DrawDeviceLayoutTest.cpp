@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <new>
+
 #include "WorkAreaFixture.h"
 
 namespace {
@@ -145,7 +149,8 @@ TEST_F(WorkAreaTest, RequestDuringAnotherWorkAreasPassIsNotLost) {
         },
         &context, 0, nullptr);
     ASSERT_NE(nullptr, thread);
-    Sleep(100); // the pass is now waiting for the lock
+    // The pass has begun and now waits for the lock.
+    EXPECT_TRUE(WaitUntil([] { return DrawDeviceTestAccess::LayoutPassRunning(); }));
 
     // The other work area's stream changes size meanwhile: the pass is deferred...
     other.SetFrameSize(640, 480);
@@ -169,4 +174,67 @@ TEST_F(WorkAreaTest, FailedCanvasTargetFallsBackToTheSmallerCanvas) {
     EXPECT_EQ(8u, access.CanvasHeight());
     D2D1_SIZE_U size = access.CanvasTarget()->GetPixelSize();
     EXPECT_EQ(1280u, size.width);
+}
+
+namespace {
+
+// A renderer in storage of its own, which is filled with a poison pattern once the renderer is
+// destroyed: any later use of it by a deferred pass reads the poison and fails.
+class PoisonedRenderer {
+public:
+    PoisonedRenderer() : m_storage(new unsigned char[sizeof(DrawDevice) + alignof(DrawDevice)]) {
+        void* place = m_storage.get();
+        size_t room = sizeof(DrawDevice) + alignof(DrawDevice);
+        m_device = new (std::align(alignof(DrawDevice), sizeof(DrawDevice), place, room)) DrawDevice();
+    }
+    ~PoisonedRenderer() { Destroy(); }
+    DrawDevice* operator->() { return m_device; }
+    DrawDevice& operator*() { return *m_device; }
+    void Destroy() {
+        if (!m_device)
+            return;
+        m_device->~DrawDevice();
+        memset(static_cast<void*>(m_device), 0xDD, sizeof(DrawDevice));
+        m_device = nullptr;
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> m_storage;
+    DrawDevice* m_device = nullptr;
+};
+
+} // namespace
+
+TEST_F(WorkAreaTest, WorkAreaDestroyedWhileItsDeferredLayoutWaitsIsLeftOut) {
+    Open(400, 300, 1920, 1080);
+    TestSupport::PixelWindow window(200, 150, 420, 0);
+    PoisonedRenderer doomed;
+    ASSERT_EQ(S_OK, doomed->CreateDevice(window.Handle()));
+    ASSERT_EQ(S_OK, doomed->SetFrameSize(1280, 720));
+
+    // A pass on this work area stays open while it waits for the lock...
+    auto access = Access();
+    access.Lock().Lock();
+    struct Context {
+        DrawDevice* device;
+    } context{m_device.get()};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            static_cast<Context*>(p)->device->Relayout(TRUE);
+            return 0;
+        },
+        &context, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_TRUE(WaitUntil([] { return DrawDeviceTestAccess::LayoutPassRunning(); }));
+    // ...so the doomed one's request is deferred, and then the doomed one goes.
+    doomed->SetFrameSize(640, 480);
+    doomed.Destroy();
+    access.Lock().Unlock();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
+    CloseHandle(thread);
+    // The deferred worker finds nothing left to lay out; a new request runs at once.
+    EXPECT_TRUE(WaitUntil([] { return !DrawDeviceTestAccess::LayoutPassRunning(); }));
+    m_device->SetFrameSize(640, 480);
+    EXPECT_EQ(1440u, access.CanvasHeight());
 }

@@ -32,6 +32,7 @@ public:
     const TipInfo& Tip() const { return d.m_tip; }
     const std::wstring& CanvasTipText() const { return d.m_canvasTipText; }
     CCritSec& Lock() { return d.m_lock; }
+    static bool LayoutPassRunning() { return DrawDevice::LayoutPassRunning(); }
     ID2D1Bitmap* ShownFrameBitmap() const { return d.m_pShownFrameBitmap; }
     ID2D1Bitmap* PictureBitmap() const { return d.m_pPictureBitmap; }
     ID2D1SolidColorBrush* WhiteBalanceThumbBrush() const { return d.m_wb.thumbBrush; }

@@ -89,19 +89,60 @@ TEST_F(ButtonTest, ClickIsReportedToTheParentOnlyWhereTheStateTakesInput) {
     }
 }
 
-TEST_F(ButtonTest, ZoomButtonDoubleClickIsAPressOnlyWhileTheButtonIsHeld) {
-    auto w = Add<ZoomButton>(4, 4, 32, 32);
-    // GetAsyncKeyState cannot be made to report a held button here: a double-click without the
-    // button held reports nothing more.
-    SendMouse(w.window, WM_LBUTTONDBLCLK, 10, 10);
-    const bool held = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
-    EXPECT_EQ(held ? 1u : 0u, m_parent->Commands().size());
+namespace {
+
+bool g_leftButtonHeld = false;
+bool LeftButtonHeld() {
+    return g_leftButtonHeld;
 }
+
+} // namespace
+
+TEST_F(ButtonTest, ZoomButtonDoubleClickIsAPressOnlyWhileTheButtonIsHeld) {
+    const ZoomButton::ButtonHeldSource previous = ZoomButton::ReplaceButtonHeldSource(LeftButtonHeld);
+    auto w = Add<ZoomButton>(4, 4, 32, 32);
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        g_leftButtonHeld = held;
+        m_parent->Clear();
+        SendMouse(w.window, WM_LBUTTONDBLCLK, 10, 10);
+        const auto commands = m_parent->Commands();
+        ASSERT_EQ(held ? 1u : 0u, commands.size());
+        if (held) {
+            EXPECT_EQ(MAKEWPARAM(0, ZoomButton::kPressed), commands[0].wParam);
+        }
+    }
+    ZoomButton::ReplaceButtonHeldSource(previous);
+}
+
+namespace {
+
+// A button that tells whether its icon is loaded and where it is drawn.
+class IconProbeButton : public Button {
+public:
+    bool HasIcon() {
+        CritSecGuard guard(m_lock);
+        return m_iconBitmap != nullptr;
+    }
+    D2D1_RECT_F IconRect() {
+        CritSecGuard guard(m_lock);
+        return m_iconRect;
+    }
+};
+
+} // namespace
 
 TEST_F(ButtonTest, IconIdAndFileSetBeforeTheWindowAreKeptAndLoaded) {
     const std::wstring icon = TestSupport::SourcePath(L"tests/fixtures/widgets/green-16x16.png");
-    auto fromResource = Add<Button>(4, 4, 32, 32, [](Button* b) { b->SetIconResourceId(101); });
-    auto fromFile = Add<Button>(40, 4, 32, 32, [&](Button* b) { b->SetIconFile(icon); });
+    auto fromResource = Add<IconProbeButton>(4, 4, 32, 32, [](IconProbeButton* b) { b->SetIconResourceId(101); });
+    auto fromFile = Add<IconProbeButton>(40, 4, 32, 32, [&](IconProbeButton* b) { b->SetIconFile(icon); });
+    // The resource thread loads both once their render targets exist, and places them.
+    ASSERT_TRUE(TestSupport::PumpMessagesUntil(
+        [&] { return fromResource.object->HasIcon() && fromFile.object->HasIcon(); }, kReadyTimeoutMs));
+    for (const D2D1_RECT_F& placed : {fromResource.object->IconRect(), fromFile.object->IconRect()}) {
+        EXPECT_GT(placed.right, placed.left);
+        EXPECT_GT(placed.bottom, placed.top);
+    }
     UINT id = 0;
     EXPECT_HRESULT_SUCCEEDED(fromResource.object->GetIconResourceId(&id));
     EXPECT_EQ(101u, id);
@@ -113,6 +154,7 @@ TEST_F(ButtonTest, IconIdAndFileSetBeforeTheWindowAreKeptAndLoaded) {
     EXPECT_HRESULT_SUCCEEDED(fromFile.object->LoadIconFromFile());
     // A file that does not exist is reported, and the button still draws.
     EXPECT_HRESULT_FAILED(fromFile.object->SetIconFile(TestSupport::SourcePath(L"tests/fixtures/widgets/missing.png")));
+    EXPECT_FALSE(fromFile.object->HasIcon());
     EXPECT_HRESULT_SUCCEEDED(fromFile.object->DrawClientArea());
 }
 

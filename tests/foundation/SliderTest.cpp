@@ -151,6 +151,17 @@ TEST_F(SliderTest, SetValueOutsideTheRangeKeepsTheSliderWorking) {
     int value = 0;
     slider.object->GetValue(&value);
     EXPECT_EQ(500, value);
+    // A press and a release then report values of the range again.
+    m_parent->Clear();
+    SendMouse(slider.window, WM_LBUTTONDOWN, At(90), 20);
+    SendMouse(slider.window, WM_LBUTTONUP, At(180), 20);
+    std::vector<Report> seen;
+    for (const auto& command : m_parent->Commands())
+        seen.push_back({LOWORD(command.wParam), static_cast<short>(HIWORD(command.wParam))});
+    EXPECT_EQ((std::vector<Report>{{0, 25}, {1, 50}}), seen);
+    slider.object->GetValue(&value);
+    EXPECT_EQ(50, value);
+
     slider.object->SetMinimum(100);
     slider.object->SetMaximum(0);
     EXPECT_HRESULT_SUCCEEDED(slider.object->SetValue(50));

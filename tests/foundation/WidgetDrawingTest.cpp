@@ -114,15 +114,37 @@ TEST_F(WidgetDrawingTest, EachWidgetDrawsItsFace) {
     EXPECT_GT(capture.CountDarker(Box(10, 130, 300, 40), 100), 0);
 }
 
+namespace {
+
+std::atomic<int> g_freedWidgets{0};
+std::atomic<int> g_freedBeforeReady{0};
+
+// A widget that counts its own end, and whether its resource thread had finished making its
+// resources by then.
+template <class Widget> class CountedWidget : public Widget {
+public:
+    ~CountedWidget() override {
+        if (!this->IsReady())
+            ++g_freedBeforeReady;
+        ++g_freedWidgets;
+    }
+};
+
+} // namespace
+
 TEST_F(WidgetDrawingTest, WidgetsReleasedWhileTheirResourcesAreMadeStayWhole) {
     // The window goes and the last reference is dropped at once: the resource thread holds its
-    // own reference until it is done, so nothing is used after it was freed.
-    for (int i = 0; i < 4; ++i) {
+    // own reference until it is done, so each widget is freed only after its resources exist,
+    // and freed all the same.
+    g_freedWidgets = 0;
+    g_freedBeforeReady = 0;
+    constexpr int kRounds = 4;
+    for (int i = 0; i < kRounds; ++i) {
         ComPointer<Vesko::WindowApiHelpers::IWindowMessageHandler> handlers[4];
-        SharedObject<Button>::Create(handlers[0].ReleaseAndGetAddressOf());
-        SharedObject<ZoomButton>::Create(handlers[1].ReleaseAndGetAddressOf());
-        SharedObject<Slider>::Create(handlers[2].ReleaseAndGetAddressOf());
-        SharedObject<Text>::Create(handlers[3].ReleaseAndGetAddressOf());
+        SharedObject<CountedWidget<Button>>::Create(handlers[0].ReleaseAndGetAddressOf());
+        SharedObject<CountedWidget<ZoomButton>>::Create(handlers[1].ReleaseAndGetAddressOf());
+        SharedObject<CountedWidget<Slider>>::Create(handlers[2].ReleaseAndGetAddressOf());
+        SharedObject<CountedWidget<Text>>::Create(handlers[3].ReleaseAndGetAddressOf());
         for (auto& handler : handlers) {
             ASSERT_TRUE(handler);
             ComPointer<Vesko::WindowApiHelpers::IWindow> window;
@@ -131,8 +153,9 @@ TEST_F(WidgetDrawingTest, WidgetsReleasedWhileTheirResourcesAreMadeStayWhole) {
             handler = nullptr;
         }
     }
-    PumpMessagesFor(500);
-    SUCCEED() << "no widget was used after it was freed";
+    EXPECT_TRUE(TestSupport::PumpMessagesUntil([] { return g_freedWidgets.load() == 4 * kRounds; }, 10000))
+        << g_freedWidgets.load() << " of " << 4 * kRounds << " widgets were freed";
+    EXPECT_EQ(0, g_freedBeforeReady.load()) << "a widget was freed while its resource thread still used it";
 }
 
 namespace {

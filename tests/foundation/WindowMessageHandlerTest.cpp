@@ -218,6 +218,26 @@ TEST_F(DispatchTest, MouseFalsePassesTheMessageToTheParent) {
     }
 }
 
+namespace {
+
+POINT g_cursor = {};
+BOOL WINAPI FakeCursorPosition(LPPOINT point) {
+    *point = g_cursor;
+    return TRUE;
+}
+
+class CursorOverride {
+public:
+    CursorOverride()
+        : m_previous(Vesko::WindowApiHelpers::WindowMessageHandler::ReplaceCursorPositionSource(FakeCursorPosition)) {}
+    ~CursorOverride() { Vesko::WindowApiHelpers::WindowMessageHandler::ReplaceCursorPositionSource(m_previous); }
+
+private:
+    Vesko::WindowApiHelpers::WindowMessageHandler::CursorPositionSource m_previous;
+};
+
+} // namespace
+
 TEST_F(DispatchTest, KeyAndWheelFalseGoToTheChildUnderTheCursor) {
     ComPointer<RecordingHandler> parentHandler, childHandler;
     ComPointer<IWindow> parent = MakeWindow(&parentHandler, nullptr, 100, 100, 300, 200);
@@ -233,12 +253,10 @@ TEST_F(DispatchTest, KeyAndWheelFalseGoToTheChildUnderTheCursor) {
     RECT childRect;
     ASSERT_EQ(S_OK, child->GetRect(&childRect));
     POINT inside = {(childRect.left + childRect.right) / 2, (childRect.top + childRect.bottom) / 2};
-    ASSERT_TRUE(SetCursorPos(inside.x, inside.y));
-    POINT now = {};
-    GetCursorPos(&now);
-    if (now.x != inside.x || now.y != inside.y || WindowFromPoint(now) != HandleOf(child)) {
-        GTEST_SKIP() << "the display does not move the cursor or report the window under it";
-    }
+    ASSERT_EQ(HandleOf(child), WindowFromPoint(inside));
+    // The cursor is placed through the handler's seam: a display may not move the real one.
+    g_cursor = inside;
+    CursorOverride cursor;
 
     childHandler->Clear();
     // The child's own answer comes back: S_FALSE from its wheel handler is 1.
@@ -251,7 +269,7 @@ TEST_F(DispatchTest, KeyAndWheelFalseGoToTheChildUnderTheCursor) {
     EXPECT_NE(std::string::npos, childHandler->Calls()[1].find(",-120,0)"));
 
     // Over no child of the window: nothing else happens.
-    ASSERT_TRUE(SetCursorPos(5, 5));
+    g_cursor = POINT{5, 5};
     childHandler->Clear();
     EXPECT_EQ(1, SendMessageW(parentHwnd, WM_KEYDOWN, VK_LEFT, 0));
     EXPECT_TRUE(childHandler->Calls().empty());

@@ -439,7 +439,8 @@ TEST_F(CameraGraph, AFailingStartLeavesTheGraphStoppedAndIsLogged) {
         callback->startResult = E_UNEXPECTED;
         EXPECT_EQ(E_FAIL, OpenCaptureDevice(m_index, 0, callback));
         EXPECT_EQ(1, callback->starts);
-        Sleep(300);
+        // The graph was never run, so no frame can come.
+        EXPECT_EQ(0, m_camera->Record().Runs());
         EXPECT_EQ(0, callback->Samples());
         EXPECT_EQ(0, CloseCaptureDevice());
         EXPECT_EQ(E_FAIL, OpenCaptureDevice(m_index, 0, nullptr));
@@ -509,6 +510,19 @@ TEST_F(CameraGraph, TestFilterServerRegistersAWorkingCamera) {
     ASSERT_NE(nullptr, registerServer);
     ASSERT_NE(nullptr, unregisterServer);
     ASSERT_EQ(S_OK, registerServer());
+    // The registration is the prefix's, shared by every later test: undone however this ends.
+    struct Unregister {
+        Entry entry;
+        bool done = false;
+        HRESULT Now() {
+            done = true;
+            return entry();
+        }
+        ~Unregister() {
+            if (!done)
+                entry();
+        }
+    } registration{unregisterServer};
     ASSERT_EQ(S_OK, m_plugin.Register(CLSID_D2DVideoRender, FailingCreator));
 
     RefreshCameraList();
@@ -526,7 +540,7 @@ TEST_F(CameraGraph, TestFilterServerRegistersAWorkingCamera) {
     EXPECT_EQ(1280 * 720 * 4, callback->lastLength);
     EXPECT_EQ(0, CloseCaptureDevice());
 
-    EXPECT_EQ(S_OK, unregisterServer());
+    EXPECT_EQ(S_OK, registration.Now());
     RefreshCameraList();
     for (int i = 0; i < enumerator->GetDeviceCount(true); ++i) {
         ComPointer<IDeviceInfo> device;

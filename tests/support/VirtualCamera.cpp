@@ -179,6 +179,13 @@ public:
         return nullptr;
     }
 
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override {
+        HRESULT hr = CBaseFilter::Run(start);
+        if (SUCCEEDED(hr))
+            m_config.record->Ran();
+        return hr;
+    }
+
     // A live source cannot cue data while paused.
     HRESULT STDMETHODCALLTYPE GetState(DWORD milliseconds, FILTER_STATE* state) override {
         HRESULT hr = CBaseFilter::GetState(milliseconds, state);

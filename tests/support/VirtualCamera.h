@@ -36,6 +36,9 @@ public:
     void InstanceCreated() { InterlockedIncrement(&m_instances); }
     void InstanceDestroyed() { InterlockedDecrement(&m_instances); }
     LONG LiveInstances() const { return InterlockedCompareExchange(const_cast<LONG*>(&m_instances), 0, 0); }
+    // How many times a graph ran a camera instance.
+    void Ran() { InterlockedIncrement(&m_runs); }
+    LONG Runs() const { return InterlockedCompareExchange(const_cast<LONG*>(&m_runs), 0, 0); }
 
     void FormatSet(const AM_MEDIA_TYPE& type);
     // Subtype, width and height of every SetFormat the camera accepted, in order.
@@ -56,6 +59,7 @@ public:
 
 private:
     LONG m_instances = 0;
+    LONG m_runs = 0;
     CCritSec m_lock;
     std::vector<FormatCall> m_formatCalls;                                  // guarded by m_lock
     std::map<std::pair<int, long>, std::pair<long, long>> m_controls;       // guarded by m_lock
