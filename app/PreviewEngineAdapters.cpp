@@ -6,6 +6,7 @@
 #include <new>
 
 #include "media/CPreview.h"
+#include "media/DShowPlay.h"
 #include "media/DShowPreview.h"
 
 namespace {
@@ -102,6 +103,18 @@ public:
     HRESULT ReleaseReaderCallbacks() override { return m_engine->ReleaseReaderCallbacks(); }
 };
 
+// The playback engine: the transport as well.
+class PlaybackEngineAdapter : public EngineAdapter<DShowPlay> {
+public:
+    using EngineAdapter::EngineAdapter;
+    HRESULT Open(const std::wstring& path) override { return m_engine->Open(path); }
+    HRESULT Play() override { return m_engine->Play(); }
+    HRESULT Pause() override { return m_engine->Pause(); }
+    HRESULT Stop() override { return m_engine->Stop(); }
+    HRESULT Seek(int phase, LPARAM position) override { return m_engine->Seek(phase, static_cast<int>(position)); }
+    HRESULT SetVolume(LPARAM volume) override { return m_engine->SetVolume(static_cast<int>(volume)); }
+};
+
 template <class Engine, class Adapter>
 HRESULT MakeAdapter(HWND videoWindow, HWND notifyWindow, std::unique_ptr<PreviewEngine>* out) {
     Engine* engine = nullptr;
@@ -119,6 +132,6 @@ HRESULT MakeAdapter(HWND videoWindow, HWND notifyWindow, std::unique_ptr<Preview
 } // namespace
 
 PreviewEngineFactory DefaultPreviewEngineFactory() {
-    return {MakeAdapter<CPreview, EngineAdapter<CPreview>>, nullptr, MakeAdapter<DShowPreview, LiveEngineAdapter>};
+    return {MakeAdapter<CPreview, EngineAdapter<CPreview>>, MakeAdapter<DShowPlay, PlaybackEngineAdapter>, MakeAdapter<DShowPreview, LiveEngineAdapter>};
 }
 

@@ -237,7 +237,9 @@ HRESULT DrawDevice::ContinueOperation(std::vector<D2D1_POINT_2F> points, int kin
                 }
             }
         }
-        m_operationState = 2;
+        // An annotation carried over goes on receiving points; with none, the next press starts
+        // a new one, so the first stroke after a mode switch is never lost.
+        m_operationState = m_currentOperation ? 2 : 0;
         m_operationKind = tool;
     }
     // The re-layout takes the lock itself, after the scheduler's.

@@ -150,7 +150,7 @@ HRESULT Recorder::StartLocked(const std::wstring& folder, int quality, const Sou
     if (Writer()) {
         CritSecGuard guard(m_stateLock);
         m_pWriter = nullptr;
-        LOG_AT_HERE("SafeRelease(&m_pWriter)");
+        WriteLog("SafeRelease(&m_pWriter)");
     }
     {
         ComPointer<IMFTransform> encoder;
@@ -204,7 +204,7 @@ HRESULT Recorder::StartLocked(const std::wstring& folder, int quality, const Sou
         return hr;
     }
 
-    LOG_AT_HERE("StartRecord. Path = %s", ToAnsi(path).c_str());
+    WriteLog("StartRecord. Path = %s", ToAnsi(path).c_str());
     const size_t slash = path.find_last_of(L'\\');
     m_recordTipText =
         GetLocalizedString(L"Start Recording") + L"\n" + (slash == std::wstring::npos ? path : path.substr(slash + 1));
@@ -298,7 +298,7 @@ HRESULT Recorder::EndRecordingLocked(bool report, bool* wasRecording) {
     if (!m_recordTipText.empty()) {
         const size_t lineBreak = m_recordTipText.rfind(L'\n');
         const std::wstring tail = lineBreak == std::wstring::npos ? std::wstring() : m_recordTipText.substr(lineBreak);
-        LOG_AT_HERE("EndRecord. Path = %s", ToAnsi(tail.empty() ? tail : tail.substr(1)).c_str());
+        WriteLog("EndRecord. Path = %s", ToAnsi(tail.empty() ? tail : tail.substr(1)).c_str());
         SendTip(&m_stopTip, GetLocalizedString(L"Stop Recording") + tail, L"Resources\\button_recordstop.png",
                 kStopTipNumber);
     }

@@ -152,18 +152,18 @@ void Recorder::WriteFrame(UINT32 generation, LONGLONG* lastWritten) {
     ComPointer<IMFMediaBuffer> buffer;
     HRESULT hr = MFCreateMemoryBuffer(bytes, buffer.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        LOG_AT_HERE("MFCreateMemoryBuffer hr = 0x%x", static_cast<unsigned>(hr));
+        WriteLog("MFCreateMemoryBuffer hr = 0x%x", static_cast<unsigned>(hr));
         return;
     }
     ComPointer<IMFSample> sample;
     hr = MFCreateSample(sample.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
-        LOG_AT_HERE("MFCreateSample hr = 0x%x", static_cast<unsigned>(hr));
+        WriteLog("MFCreateSample hr = 0x%x", static_cast<unsigned>(hr));
         return;
     }
     hr = sample->AddBuffer(buffer);
     if (FAILED(hr)) {
-        LOG_AT_HERE("AddBuffer hr = 0x%x", static_cast<unsigned>(hr));
+        WriteLog("AddBuffer hr = 0x%x", static_cast<unsigned>(hr));
         return;
     }
     {
@@ -172,7 +172,7 @@ void Recorder::WriteFrame(UINT32 generation, LONGLONG* lastWritten) {
         LONG stride = 0;
         hr = lock.Lock(width * 4, height, &scan0, &stride);
         if (FAILED(hr)) {
-            LOG_AT_HERE("buffer.LockBuffer hr = 0x%x", static_cast<unsigned>(hr));
+            WriteLog("buffer.LockBuffer hr = 0x%x", static_cast<unsigned>(hr));
             return;
         }
         if (stride == width * 4) {
@@ -185,13 +185,13 @@ void Recorder::WriteFrame(UINT32 generation, LONGLONG* lastWritten) {
     }
     hr = buffer->SetCurrentLength(bytes);
     if (FAILED(hr)) {
-        LOG_AT_HERE("pTempBuffer->SetCurrentLength hr = 0x%x", static_cast<unsigned>(hr));
+        WriteLog("pTempBuffer->SetCurrentLength hr = 0x%x", static_cast<unsigned>(hr));
         return;
     }
 
     hr = sample->SetSampleTime(time);
     if (FAILED(hr)) {
-        LOG_AT_HERE("pTempSample->SetSampleTime hr = 0x%x", static_cast<unsigned>(hr));
+        WriteLog("pTempSample->SetSampleTime hr = 0x%x", static_cast<unsigned>(hr));
         return;
     }
     const UINT32 count = ++m_frameCount;
@@ -199,14 +199,14 @@ void Recorder::WriteFrame(UINT32 generation, LONGLONG* lastWritten) {
     *lastWritten = time;
     hr = sample->SetSampleDuration(duration);
     if (FAILED(hr)) {
-        LOG_AT_HERE("pTempSample->SetSampleDuration hr = 0x%x", static_cast<unsigned>(hr));
+        WriteLog("pTempSample->SetSampleDuration hr = 0x%x", static_cast<unsigned>(hr));
         return;
     }
     ComPointer<IMFSinkWriter> writer = Writer();
     if (writer) {
         hr = writer->WriteSample(m_videoStreamIndex, sample);
         if (FAILED(hr))
-            LOG_AT_HERE("m_pWriter->WriteSample hr = 0x%x", static_cast<unsigned>(hr));
+            WriteLog("m_pWriter->WriteSample hr = 0x%x", static_cast<unsigned>(hr));
     }
 }
 

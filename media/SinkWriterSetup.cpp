@@ -166,11 +166,11 @@ HRESULT CreateRecordSinkWriter(RecorderPlatform::SinkWriterFactory factory, cons
     if (FAILED(hr) || !*writer) {
         hr = factory(path.c_str(), nullptr, nullptr, writer->ReleaseAndGetAddressOf());
         if (SUCCEEDED(hr))
-            LOG_AT_HERE("Fail to create HW encode writer.");
+            WriteLog("Fail to create HW encode writer.");
     }
     if (SUCCEEDED(hr) && !*writer)
         hr = E_UNEXPECTED;
-    LOG_AT_HERE("MFCreateSinkWriterFromURL hr = 0x%x", static_cast<unsigned>(hr));
+    WriteLog("MFCreateSinkWriterFromURL hr = 0x%x", static_cast<unsigned>(hr));
     return hr;
 }
 
@@ -206,7 +206,7 @@ HRESULT AddAudioStream(IMFSinkWriter* writer, IMFSourceReader* reader, bool wind
     ComPointer<IMFMediaType> readerType;
     HRESULT hr = reader->GetCurrentMediaType(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM),
                                              readerType.ReleaseAndGetAddressOf());
-    LOG_AT_HERE("m_pAudioReader->GetCurrentMediaType hr = 0x%x", static_cast<unsigned>(hr));
+    WriteLog("m_pAudioReader->GetCurrentMediaType hr = 0x%x", static_cast<unsigned>(hr));
     if (SUCCEEDED(hr) && !readerType)
         hr = E_UNEXPECTED;
     if (windows8OrLater) {
@@ -237,10 +237,10 @@ HRESULT AddAudioStream(IMFSinkWriter* writer, IMFSourceReader* reader, bool wind
         // Before Windows 8 the file keeps the microphone's own format.
         hr = writer->AddStream(readerType, streamIndex);
     }
-    LOG_AT_HERE("m_pWriter->AddStream hr = 0x%x", static_cast<unsigned>(hr));
+    WriteLog("m_pWriter->AddStream hr = 0x%x", static_cast<unsigned>(hr));
     if (SUCCEEDED(hr)) {
         hr = writer->SetInputMediaType(*streamIndex, readerType, nullptr);
-        LOG_AT_HERE("m_pWriter->SetInputMediaType hr = 0x%x", static_cast<unsigned>(hr));
+        WriteLog("m_pWriter->SetInputMediaType hr = 0x%x", static_cast<unsigned>(hr));
     }
     return hr;
 }

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The user's journey through Pellatix Pro, driven from outside as a teacher would: start in
 # the live mode on the virtual camera, draw a stroke with the pen over the picture, take a
-# snapshot; switch to the drawing board, draw, snapshot; switch to playback, open a recording
-# through the file dialog, snapshot; back to live; close the window. Every snapshot file is
-# checked by its pixels, a screenshot of each step is kept, and the program must end cleanly.
+# snapshot; switch to the drawing board, choose the white page, draw, snapshot; back to live;
+# close the window. Every snapshot file is checked by its pixels, a screenshot of each step is
+# kept, and the program must end cleanly.
+#
+# Not in the journey: playback of a recording. Wine's own AVI splitter decodes MJPG video
+# itself, so the playback graph (which takes the MJPG frames undecoded) cannot be built under
+# Wine; the player's tests use a splitter of their own inside their process.
 #
 #   tools/journey.sh <build-dir> [--watch]
 #
-# CTest runs it as the test UserJourney on the test display. With --watch it runs on your
+# On the test display by default (DISPLAY set, as tools/test.sh does); with --watch on your
 # display (or Xvfb when there is none) with pauses, for a person to follow. Needs the build
 # tree's PellatixPro.exe, JourneyDriver.exe and the test filters, and ImageMagick.
 set -uo pipefail
@@ -20,9 +24,8 @@ root=$(cd "$here/.." && pwd)
 program=$build/app/PellatixPro.exe
 driver=$build/tests/app/JourneyDriver.exe
 filters=$build/tests/support/PellatixTestFilters.dll
-fixture=$root/tests/fixtures/journey/lesson.avi
 out=$build/journey
-for f in "$program" "$driver" "$filters" "$fixture"; do
+for f in "$program" "$driver" "$filters"; do
     [ -f "$f" ] || { echo "journey: missing $f" >&2; exit 1; }
 done
 
@@ -74,8 +77,13 @@ drive() { timeout 60 "$PELLATIX_WINE" "$driver" "$@" </dev/null 2>/dev/null | tr
 
 # The centre of a bar's n-th widget, clicked.
 press() {
-    local where
-    where=$(drive locate "$1" "$2") || fail "no widget $2 on the $1 bar"
+    local where=
+    for _ in $(seq 1 60); do
+        where=$(drive locate "$1" "$2") && break
+        where=
+        sleep 1
+    done
+    [ -n "$where" ] || fail "no widget $2 on the $1 bar"
     read -r x y <<<"$where"
     drive click "$x" "$y" >/dev/null
     pause 1
@@ -133,16 +141,35 @@ step "start in the live mode on the virtual camera"
 program_pid=$!
 geometry=$(drive find 40) || fail "the main window did not appear"
 echo "main window: $geometry"
-sleep 3
+# The live picture is there once a snapshot shows it. Under Wine the window's many widgets
+# make their Direct3D devices one after another, which takes a minute before the work area
+# answers; a teacher would wait too.
+live=
+for _ in $(seq 1 24); do
+    before=$(ls "$out/snapshots" | grep -c '\.jpg$')
+    press left 3
+    sleep 4
+    if [ "$(ls "$out/snapshots" | grep -c '\.jpg$')" -gt "$before" ]; then
+        live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
+        break
+    fi
+done
+[ -n "$live" ] || fail "no snapshot of the live picture within two minutes"
+sleep 1
+live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
+echo "first snapshot: $live"
+expect_pixel "$live" 0.10 0.10 "255 0 0" "the live camera picture (red quadrant)"
+expect_pixel "$live" 0.90 0.10 "0 255 0" "the live camera picture (green quadrant)"
 shot 1-live
 
 # ---- The pen over the camera picture, then a snapshot ----
+# The virtual camera streams 1280 x 720 (16:9); the drawing board's page is 1920 x 1080.
 step "draw a stroke with the pen over the camera picture"
 press right 0
-stroke 4/3
+stroke 16/9
 shot 2-live-stroke
 step "snapshot of the live picture"
-file=$(snapshot) || exit 1
+file=$(snapshot) || fail "no snapshot"
 echo "snapshot: $file"
 expect_pixel "$file" 0.10 0.10 "255 0 0" "camera picture (red quadrant)"
 expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture (white quadrant)"
@@ -151,7 +178,33 @@ expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke over the red quadrant"
 expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke over the green quadrant"
 shot 3-live-snapshot
 
-echo "journey: passed"
+# ---- The drawing board: a white page, a stroke, a snapshot ----
+step "switch to the drawing board and draw on a white page"
+press top 2
+sleep 1
+press bottom 2
+stroke 16/9
+shot 4-drawing-stroke
+step "snapshot of the drawing board"
+file=$(snapshot) || fail "no snapshot"
+echo "snapshot: $file"
+expect_pixel "$file" 0.10 0.10 "255 255 255" "white page"
+expect_pixel "$file" 0.90 0.90 "255 255 255" "white page"
+expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke on the page"
+expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke on the page"
+shot 5-drawing-snapshot
+
+# ---- Back to the live mode: the camera picture returns ----
+step "back to the live mode"
+press top 0
+sleep 4
+shot 7-live-again
+file=$(snapshot) || fail "no snapshot"
+echo "snapshot: $file"
+expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture again (blue quadrant)"
+expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture again (white quadrant)"
+expect_pixel "$file" 0.90 0.60 "255 255 255" "camera picture again (white quadrant)"
+
 step "close the window"
 drive close >/dev/null || fail "no main window to close"
 for _ in $(seq 1 200); do
@@ -164,5 +217,5 @@ rc=$?
 program_pid=
 [ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
 if pgrep -f "$program" >/dev/null; then fail "a PellatixPro process of this build is still running"; fi
-echo "journey: the program ended cleanly"
+echo "journey: passed; the program ended cleanly"
 finish 0

@@ -153,4 +153,12 @@ TEST_F(ToolsTest, AnnotationInProgressContinuesInAnotherWorkAreaScaled) {
     EXPECT_NEAR(last.y * 2.0f / 3.0f, tools.Points().back().y, 0.01f);
     other.SetTool(AnnotationKind::None);
     EXPECT_EQ(1u, tools.LayerCount());
+
+    // Nothing in progress: the tool comes over and the very next press starts an annotation.
+    ASSERT_EQ(S_OK, other.ContinueOperation({}, 0, AnnotationKind::Pencil, L"", 1920, 1080));
+    EXPECT_EQ(0, tools.OperationState());
+    other.OnMouseDown(100, 100);
+    EXPECT_EQ(2, tools.OperationState());
+    EXPECT_EQ(AnnotationKind::Pencil, tools.CurrentKind());
+    other.OnMouseUp(100, 100);
 }

@@ -8,6 +8,8 @@
 //                                           ("preview"; n ignored)
 //   JourneyDriver area <bar>                prints a bar's (or "preview"'s) screen rectangle:
 //                                           "left top width height"
+//   JourneyDriver windows                   lists the main window's visible children:
+//                                           "left top width height widgets"
 //   JourneyDriver click <x> <y>             a left click at a screen point
 //   JourneyDriver drag <x1> <y1> <x2> <y2>  presses at the first point, moves to the second in
 //                                           steps and releases there
@@ -246,6 +248,16 @@ int wmain(int argc, wchar_t** argv) {
         if (!Locate(argv[2], argc >= 4 ? _wtoi(argv[3]) : 0, &centre))
             return 2;
         std::printf("%ld %ld\n", centre.x, centre.y);
+        return 0;
+    }
+    if (command == L"windows") {
+        // The main window's visible children and how many visible widgets each holds.
+        HWND main = FindProgramWindow();
+        if (!main)
+            return 2;
+        for (const Child& c : VisibleChildren(main))
+            std::printf("%ld %ld %ld %ld %zu\n", c.rect.left, c.rect.top, Width(c.rect), Height(c.rect),
+                        VisibleChildren(c.hwnd).size());
         return 0;
     }
     if (command == L"area" && argc >= 3) {
