@@ -11,7 +11,7 @@
 #
 #   tools/journey.sh <build-dir> [--watch]
 #
-# CTest runs it as the test UserJourney on the test display. With --watch it runs on your
+# On the test display by default (DISPLAY set, as tools/test.sh does); with --watch on your
 # display (or Xvfb when there is none) with pauses, for a person to follow. Needs the build
 # tree's PellatixPro.exe, JourneyDriver.exe and the test filters, and ImageMagick.
 set -uo pipefail

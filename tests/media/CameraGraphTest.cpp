@@ -431,6 +431,25 @@ TEST_F(CameraGraph, BadOpensFailWithoutTouchingTheRunningGraph) {
     EXPECT_EQ(E_FAIL, OpenCaptureDevice(m_index, 0, nullptr));
 }
 
+TEST_F(CameraGraph, OpeningAgainWhileRunningSwitchesToTheNewFormat) {
+    Prepare(false, false);
+    ASSERT_TRUE(SelectSize(m_index, 640, 480));
+    ASSERT_EQ(S_OK, OpenCaptureDevice(m_index, 0, callback));
+    ASSERT_TRUE(WaitFor([&] { return callback->Samples() >= 2; })) << "no frames at 640 x 480";
+    EXPECT_EQ(640 * 480 * 4, callback->lastLength);
+
+    // Another format chosen while the graph runs: the camera opens again in it, and only its
+    // frames come from then on, through one camera instance.
+    ASSERT_TRUE(SelectSize(m_index, 320, 240));
+    ASSERT_EQ(S_OK, OpenCaptureDevice(m_index, 0, callback));
+    EXPECT_EQ(320, callback->startHeader.bmiHeader.biWidth);
+    const long before = callback->Samples();
+    ASSERT_TRUE(WaitFor([&] { return callback->Samples() >= before + 2; })) << "no frames after the switch";
+    EXPECT_EQ(320 * 240 * 4, callback->lastLength);
+    EXPECT_EQ(1, m_camera->Record().LiveInstances());
+    EXPECT_EQ(0, CloseCaptureDevice());
+}
+
 TEST_F(CameraGraph, AFailingStartLeavesTheGraphStoppedAndIsLogged) {
     Prepare(false, false);
     const std::wstring folder = MakeScratchDirectory(L"camera-log");
