@@ -101,6 +101,7 @@ TEST(PictureFiles, EveryPictureDecodesAtItsDrawingSize) {
         {"About", 256, 64},
         {"button_", 80, 80},
         {"tip_wbmode", 48, 48},
+        {"tip_preview", 48, 48},
         {"tip_", 24, 24},
         {"img_", 0, 0},
     };
