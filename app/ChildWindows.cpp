@@ -1,24 +1,18 @@
 #include "app/ChildWindows.h"
 
+#include "app/WindowBottomBar.h"
+#include "app/WindowBottomRBar.h"
+#include "app/WindowFullScreen.h"
+#include "app/WindowLeftBar.h"
 #include "app/WindowPreview.h"
+#include "app/WindowRightBar.h"
+#include "app/WindowTopBar.h"
 
 #include "foundation/SharedObject.h"
-#include "foundation/WindowMessageHandler.h"
 
 using namespace Vesko::WindowApiHelpers;
 
 namespace {
-
-// A child window that shows only the window background: it holds the place of a window class
-// that is not part of the program yet, so that the layout and the router work around it.
-class EmptyChildWindow : public WindowMessageHandler {
-public:
-    using Interfaces = InterfaceList<IWindowMessageHandler>;
-
-protected:
-    EmptyChildWindow() = default;
-    ~EmptyChildWindow() override = default;
-};
 
 template <class T> HRESULT Make(IWindowMessageHandler** out) {
     return SharedObject<T>::Create(out);
@@ -30,12 +24,12 @@ ChildWindowCreators g_creators = DefaultChildWindowCreators();
 
 ChildWindowCreators DefaultChildWindowCreators() {
     ChildWindowCreators creators = {};
-    creators.create[AreaTopBar] = &Make<EmptyChildWindow>;
-    creators.create[AreaBottomBar] = &Make<EmptyChildWindow>;
-    creators.create[AreaBottomRightBar] = &Make<EmptyChildWindow>;
-    creators.create[AreaLeftBar] = &Make<EmptyChildWindow>;
-    creators.create[AreaRightBar] = &Make<EmptyChildWindow>;
-    creators.create[AreaFullScreen] = &Make<EmptyChildWindow>;
+    creators.create[AreaTopBar] = &Make<WindowTopBar>;
+    creators.create[AreaBottomBar] = &Make<WindowBottomBar>;
+    creators.create[AreaBottomRightBar] = &Make<WindowBottomRBar>;
+    creators.create[AreaLeftBar] = &Make<WindowLeftBar>;
+    creators.create[AreaRightBar] = &Make<WindowRightBar>;
+    creators.create[AreaFullScreen] = &Make<WindowFullScreen>;
     creators.create[AreaPreview] = &Make<WindowPreview>;
     return creators;
 }

@@ -86,3 +86,11 @@ struct RegKeyTraits {
     static void Close(Type h) { RegCloseKey(h); }
 };
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
+
+// A GDI object (font, brush, bitmap, ...).
+struct GdiObjectTraits {
+    using Type = HGDIOBJ;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h) { DeleteObject(h); }
+};
+using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;

@@ -4,7 +4,11 @@
 #                                   150 % and 200 % scale; icons act as cursors, the active
 #                                   point is the centre)
 #   resources/art/pictures/*.svg -> resources/Resources/<name>.png (at the size the SVG gives,
-#                                   which the program takes as DIPs)
+#                                   which the program takes as DIPs; bar buttons are drawn at
+#                                   twice their DIP size and fill the button, so that they stay
+#                                   sharp at 200 %)
+#   resources/art/icons/*.svg    -> resources/Resources/<name>.ico  (16 to 256 pixels: the
+#                                   program icon of the window, the taskbar and the about box)
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert. The outputs are committed; run
 # this again after changing a drawing.
 set -euo pipefail
@@ -22,6 +26,16 @@ for svg in "$art"/cursors/*.svg; do
         frames+=("$work/$name-$size.png")
     done
     convert "${frames[@]}" "$root/resources/icons/$name.ico"
+done
+
+for svg in "$art"/icons/*.svg; do
+    name=$(basename "$svg" .svg)
+    frames=()
+    for size in 16 24 32 48 64 128 256; do
+        rsvg-convert -w "$size" -h "$size" -o "$work/$name-$size.png" "$svg"
+        frames+=("$work/$name-$size.png")
+    done
+    convert "${frames[@]}" "$root/resources/Resources/$name.ico"
 done
 
 for svg in "$art"/pictures/*.svg; do
