@@ -323,23 +323,25 @@ namespace {
 class WorkAreaListener : public RecordingListener {
 public:
     explicit WorkAreaListener(DrawDevice* device) : m_device(device) {}
+    // The cursor the strokes are drawn with: "Pen" or "Eraser".
+    const wchar_t* cursor = L"Pen";
     static float Pixels(LONG himetric) { return static_cast<float>(static_cast<LONG>(himetric / (2540.0 / 96.0))); }
 
     HRESULT STDMETHODCALLTYPE StylusDown(IRealTimeStylus* s, const StylusInfo* i, ULONG count, LONG* packet,
                                          LONG** io) override {
         RecordingListener::StylusDown(s, i, count, packet, io);
-        return m_device->OnStylusDown(Pixels(packet[0]), Pixels(packet[1]), L"Pen");
+        return m_device->OnStylusDown(Pixels(packet[0]), Pixels(packet[1]), cursor);
     }
     HRESULT STDMETHODCALLTYPE Packets(IRealTimeStylus* s, const StylusInfo* i, ULONG count, ULONG length,
                                       LONG* packets, ULONG* ioCount, LONG** io) override {
         RecordingListener::Packets(s, i, count, length, packets, ioCount, io);
         const Call& last = calls.back();
-        return m_device->OnStylusMove(Pixels(last.x), Pixels(last.y), L"Pen");
+        return m_device->OnStylusMove(Pixels(last.x), Pixels(last.y), cursor);
     }
     HRESULT STDMETHODCALLTYPE StylusUp(IRealTimeStylus* s, const StylusInfo* i, ULONG count, LONG* packet,
                                        LONG** io) override {
         RecordingListener::StylusUp(s, i, count, packet, io);
-        return m_device->OnStylusUp(Pixels(packet[0]), Pixels(packet[1]), L"Pen");
+        return m_device->OnStylusUp(Pixels(packet[0]), Pixels(packet[1]), cursor);
     }
 
 private:
@@ -512,4 +514,22 @@ TEST_F(StylusWorkAreaTest, WithoutAStylusCreationFailsLoggedAndTheMouseStillDraw
     EXPECT_EQ(1u, Tools().LayerCount());
     EXPECT_TRUE(Near(OutputPixel(800, 500), kBlue));
     TestSupport::RemoveTree(folder);
+}
+
+TEST_F(StylusWorkAreaTest, EraserStrokeThroughTheListenerClearsThePenStrokeItCrosses) {
+    OpenCanvas();
+    ComPointer<CSyncEventHandlerRTS> plugin = NewPlugin();
+    ASSERT_TRUE(plugin);
+    WorkAreaListener listener(m_device.get());
+    plugin->SetListener(&listener);
+    PenStroke(plugin, Drag(100, 200, 700, 200, 6)); // canvas y 400
+    ASSERT_TRUE(Near(OutputPixel(800, 400), kBlue));
+    listener.cursor = L"Eraser";
+    PenStroke(plugin, Drag(400, 100, 400, 300, 4)); // a packet at window (400, 200)
+    plugin->SetListener(nullptr);
+
+    EXPECT_EQ(2u, Tools().LayerCount());
+    EXPECT_FALSE(Near(OutputPixel(800, 400), kBlue)) << "the crossing was not erased";
+    EXPECT_TRUE(Near(OutputPixel(400, 400), kBlue)) << "the eraser went beyond its stroke";
+    EXPECT_TRUE(Near(OutputPixel(1200, 400), kBlue)) << "the eraser went beyond its stroke";
 }
