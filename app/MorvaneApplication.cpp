@@ -149,8 +149,8 @@ HRESULT MorvaneApplication::CreateChildren() {
         hr = CreateChildWindow(windows[area]->ReleaseAndGetAddressOf(), handler, row.x, row.y, row.width, row.height);
         if (FAILED(hr))
             return hr;
-        if (area == AreaFullScreen)
-            m_fullScreenWindow->Show(false);
+        // The full-view bar stays shown, also while the other bars are moved away: its button
+        // is the user's way into the full view and back out of it.
         if (area == AreaPreview) {
             m_previewHandler = handler;
             // Its text comes with the canvas tip events.

@@ -22,9 +22,9 @@ TEST_F(ApplicationTest, ChildrenFollowTheWindowAreaTableAtTwoWindowSizes) {
         for (int area = 0; area < AreaCount; ++area)
             EXPECT_EQ(LaidOut(area), BoxInParent(Child(area))) << kWindowAreaTable[area].name << " pass " << pass;
     }
-    // The full-view bar exists but is not shown; the others are.
+    // Every bar is shown, the full-view bar too: its button is the way into the full view.
     for (int area = 0; area < AreaCount; ++area)
-        EXPECT_EQ(area != AreaFullScreen, IsWindowVisible(Child(area)) != FALSE) << kWindowAreaTable[area].name;
+        EXPECT_TRUE(IsWindowVisible(Child(area))) << kWindowAreaTable[area].name;
 }
 
 TEST(ApplicationIcon, TheIconIsTakenFromBesideTheExecutable) {

@@ -197,6 +197,11 @@ TEST_F(ApplicationTest, FullViewMovesTheBarsOffAndBackAndResizingKeepsIt) {
                                                                 << box;
         }
         EXPECT_EQ((Box{0, 0, client.cx, client.cy}), BoxInParent(Child(AreaPreview))) << when;
+        // The full-view bar stays in sight: its button is the way back.
+        Box back = BoxInParent(Child(AreaFullScreen));
+        RECT rect = {back.x, back.y, back.x + back.width, back.y + back.height}, inside;
+        EXPECT_TRUE(IntersectRect(&inside, &rect, &area) && EqualRect(&inside, &rect)) << when << " at " << back;
+        EXPECT_TRUE(IsWindowVisible(Child(AreaFullScreen))) << when;
     };
     auto expectLaidOut = [&](const char* when) {
         for (int area = 0; area < AreaCount; ++area)
