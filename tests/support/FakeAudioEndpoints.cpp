@@ -173,10 +173,9 @@ private:
     const int m_failing;
 };
 
-class FailingStream : public ComBase<QiList<IMFStreamDescriptor, QiListNil>> {
+// The attribute store under a descriptor, which the model never reads.
+template <class Interfaces> class NoAttributes : public ComBase<Interfaces> {
 public:
-    FailingStream(IMFStreamDescriptor* inner, int failing) : m_inner(inner), m_failing(failing) {}
-    // IMFAttributes: not used by the model.
     HRESULT STDMETHODCALLTYPE GetItem(REFGUID, PROPVARIANT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetItemType(REFGUID, MF_ATTRIBUTE_TYPE*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE CompareItem(REFGUID, REFPROPVARIANT, BOOL*) override { return E_NOTIMPL; }
@@ -207,6 +206,11 @@ public:
     HRESULT STDMETHODCALLTYPE GetCount(UINT32*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetItemByIndex(UINT32, GUID*, PROPVARIANT*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE CopyAllItems(IMFAttributes*) override { return E_NOTIMPL; }
+};
+
+class FailingStream : public NoAttributes<QiList<IMFStreamDescriptor, QiListNil>> {
+public:
+    FailingStream(IMFStreamDescriptor* inner, int failing) : m_inner(inner), m_failing(failing) {}
     // IMFStreamDescriptor
     HRESULT STDMETHODCALLTYPE GetStreamIdentifier(DWORD* id) override { return m_inner->GetStreamIdentifier(id); }
     HRESULT STDMETHODCALLTYPE GetMediaTypeHandler(IMFMediaTypeHandler** out) override {
@@ -223,39 +227,9 @@ private:
     const int m_failing;
 };
 
-class FailingPresentation : public ComBase<QiList<IMFPresentationDescriptor, QiListNil>> {
+class FailingPresentation : public NoAttributes<QiList<IMFPresentationDescriptor, QiListNil>> {
 public:
     FailingPresentation(IMFStreamDescriptor* stream) : m_stream(stream) {}
-    HRESULT STDMETHODCALLTYPE GetItem(REFGUID, PROPVARIANT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItemType(REFGUID, MF_ATTRIBUTE_TYPE*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CompareItem(REFGUID, REFPROPVARIANT, BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Compare(IMFAttributes*, MF_ATTRIBUTES_MATCH_TYPE, BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetUINT32(REFGUID, UINT32*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetUINT64(REFGUID, UINT64*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDouble(REFGUID, double*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetGUID(REFGUID, GUID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetStringLength(REFGUID, UINT32*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetString(REFGUID, LPWSTR, UINT32, UINT32*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetAllocatedString(REFGUID, LPWSTR*, UINT32*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetBlobSize(REFGUID, UINT32*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetBlob(REFGUID, UINT8*, UINT32, UINT32*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetAllocatedBlob(REFGUID, UINT8**, UINT32*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetUnknown(REFGUID, REFIID, LPVOID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetItem(REFGUID, REFPROPVARIANT) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeleteItem(REFGUID) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeleteAllItems() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetUINT32(REFGUID, UINT32) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetUINT64(REFGUID, UINT64) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetDouble(REFGUID, double) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetGUID(REFGUID, REFGUID) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetString(REFGUID, LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetBlob(REFGUID, const UINT8*, UINT32) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetUnknown(REFGUID, IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockStore() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnlockStore() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetCount(UINT32*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetItemByIndex(UINT32, GUID*, PROPVARIANT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CopyAllItems(IMFAttributes*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetStreamDescriptorCount(DWORD* count) override {
         *count = 1;
         return S_OK;
