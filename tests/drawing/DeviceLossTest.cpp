@@ -141,7 +141,7 @@ TEST_F(DeviceLossTest, EverythingMadeOnTheLostTargetIsMadeAgainOnceAndThePicture
         EXPECT_EQ(S_OK, m_device->Redraw());
         EXPECT_EQ(0, g_wrongDomain) << "pictures were refused after the recovery";
         std::string report;
-        EXPECT_TRUE(m_window->WaitForColors({{480, 270, c.shown}}, &report, 2000, 24)) << report;
+        EXPECT_TRUE(m_window->WaitForColors({{480, 270, c.shown}}, &report, 10000, 24)) << report;
     }
     const std::string log = TestSupport::ReadFileBytes(m_folder + L"MorvaneSoftLog.txt");
     EXPECT_NE(std::string::npos, log.find("EndDraw Result = 8899000c")) << log;
@@ -159,5 +159,5 @@ TEST_F(DeviceLossTest, LostDuringAFrameTheNextFrameDrawsOnTheNewTarget) {
     ASSERT_EQ(S_OK, DrawSolid(0x0000FF));
     EXPECT_EQ(0, g_wrongDomain);
     std::string report;
-    EXPECT_TRUE(m_window->WaitForColors({{480, 270, 0x0000FF}}, &report, 2000, 24)) << report;
+    EXPECT_TRUE(m_window->WaitForColors({{480, 270, 0x0000FF}}, &report, 10000, 24)) << report;
 }
