@@ -220,7 +220,8 @@ private:
     // Layout helpers.
     // True while a re-layout pass runs on any renderer of the process.
     static bool LayoutPassRunning();
-    // Drops this renderer from the deferred re-layout and waits while that pass runs on it.
+    // Drops this renderer from the deferred re-layout and waits while that pass runs on it,
+    // answering the messages sent to this thread meanwhile.
     void CancelDeferredLayout();
     void ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth, UINT32* clientHeight);
     void RelayoutPass(BOOL force);

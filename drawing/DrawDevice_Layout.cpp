@@ -104,6 +104,10 @@ struct LayoutScheduler {
         }
     }
 
+    // Drops `device`'s request and waits while the worker lays it out. That pass may wait in
+    // turn for this thread, the window's, to answer a message sent to it (or for a lock held
+    // by a thread that does): the wait answers sent messages, so it never waits for a pass
+    // that waits for it.
     static void Forget(DrawDevice* device) {
         State& s = Get();
         for (;;) {
@@ -113,7 +117,9 @@ struct LayoutScheduler {
                 if (s.current != device)
                     return;
             }
-            Sleep(1);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
     }
 };

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "WorkAreaFixture.h"
+#include "foundation/UniqueHandle.h"
 
 namespace {
 
@@ -20,18 +21,54 @@ std::string Describe(const RECT& r) {
            std::to_string(r.bottom) + ")";
 }
 
-// Waits up to two seconds for `done`, pumping messages.
+// Waits up to five seconds for `done`, pumping messages. One message at a time: a timer whose
+// ticks take longer than its period never lets the queue run dry.
 template <class F> bool WaitUntil(F done) {
     const DWORD start = GetTickCount();
     while (!done()) {
-        if (GetTickCount() - start > 2000)
+        if (GetTickCount() - start > 5000)
             return false;
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
-        Sleep(5);
+        else
+            Sleep(5);
     }
     return true;
+}
+
+// Waits up to five seconds for `done`, answering only the messages other threads send to this
+// one (posted messages and timers stay queued).
+template <class F> bool WaitAnsweringSentMessages(F done) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 5000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return true;
+}
+
+bool Ended(HANDLE thread) {
+    return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+}
+
+int g_sentinelTicks = 0;
+void CALLBACK CountSentinelTick(HWND, UINT, UINT_PTR, DWORD) {
+    ++g_sentinelTicks;
+}
+
+// A thread running one forced re-layout of `device`.
+HANDLE StartRelayout(DrawDevice* device) {
+    return CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            static_cast<DrawDevice*>(p)->Relayout(TRUE);
+            return 0;
+        },
+        device, 0, nullptr);
 }
 
 } // namespace
@@ -215,16 +252,7 @@ TEST_F(WorkAreaTest, WorkAreaDestroyedWhileItsDeferredLayoutWaitsIsLeftOut) {
     // A pass on this work area stays open while it waits for the lock...
     auto access = Access();
     access.Lock().Lock();
-    struct Context {
-        DrawDevice* device;
-    } context{m_device.get()};
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void* p) -> DWORD {
-            static_cast<Context*>(p)->device->Relayout(TRUE);
-            return 0;
-        },
-        &context, 0, nullptr);
+    HANDLE thread = StartRelayout(m_device.get());
     ASSERT_NE(nullptr, thread);
     EXPECT_TRUE(WaitUntil([] { return DrawDeviceTestAccess::LayoutPassRunning(); }));
     // ...so the doomed one's request is deferred, and then the doomed one goes.
@@ -237,4 +265,86 @@ TEST_F(WorkAreaTest, WorkAreaDestroyedWhileItsDeferredLayoutWaitsIsLeftOut) {
     EXPECT_TRUE(WaitUntil([] { return !DrawDeviceTestAccess::LayoutPassRunning(); }));
     m_device->SetFrameSize(640, 480);
     EXPECT_EQ(1440u, access.CanvasHeight());
+}
+
+TEST_F(WorkAreaTest, WorkAreaDestroyedDuringItsDeferredPassAnswersWhatThePassWaitsFor) {
+    Open(400, 300, 1920, 1080);
+    TestSupport::PixelWindow window(200, 150, 420, 0);
+    PoisonedRenderer doomed;
+    ASSERT_EQ(S_OK, doomed->CreateDevice(window.Handle()));
+    ASSERT_EQ(S_OK, doomed->SetFrameSize(1280, 720));
+
+    // A pass on this work area waits for its lock, so the doomed one's request is deferred.
+    auto access = Access();
+    access.Lock().Lock();
+    HANDLE pass = StartRelayout(m_device.get());
+    ASSERT_NE(nullptr, pass);
+    EXPECT_TRUE(WaitUntil([] { return DrawDeviceTestAccess::LayoutPassRunning(); }));
+    doomed->SetFrameSize(640, 480);
+
+    // Another thread holds the doomed one's lock until this thread, its window's, answers a
+    // message: the deferred pass on the doomed one waits for this thread through that lock.
+    struct Holder {
+        CCritSec* lock;
+        HWND window;
+        UniqueKernelHandle locked{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        UniqueKernelHandle send{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        LRESULT answered = 0;
+    } holder{&DrawDeviceTestAccess(*doomed).Lock(), window.Handle()};
+    HANDLE holderThread = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            auto* h = static_cast<Holder*>(p);
+            h->lock->Lock();
+            SetEvent(h->locked.Get());
+            WaitForSingleObject(h->send.Get(), 10000);
+            DWORD_PTR result = 0;
+            h->answered = SendMessageTimeoutW(h->window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+            h->lock->Unlock();
+            return 0;
+        },
+        &holder, 0, nullptr);
+    ASSERT_NE(nullptr, holderThread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.locked.Get(), 5000));
+
+    // This work area's pass ends; the worker takes the doomed one and waits for its lock.
+    access.Lock().Unlock();
+    EXPECT_TRUE(WaitAnsweringSentMessages([&] { return Ended(pass); }));
+    CloseHandle(pass);
+    EXPECT_TRUE(WaitAnsweringSentMessages([] { return DrawDeviceTestAccess::LayoutPassRunning(); }));
+
+    // Destroyed now, the work area waits for its pass: it must answer the message meanwhile.
+    SetEvent(holder.send.Get());
+    doomed.Destroy();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holderThread, 15000));
+    CloseHandle(holderThread);
+    EXPECT_NE(0, holder.answered)
+        << "the destroyed work area waited for its pass without answering this thread's messages";
+    EXPECT_TRUE(WaitUntil([] { return !DrawDeviceTestAccess::LayoutPassRunning(); }));
+}
+
+TEST_F(WorkAreaTest, WorkAreaDestroyedWithItsTimersRunningIsNeverTickedAgain) {
+    Open(200, 150, 64, 48);
+    TestSupport::PixelWindow window(200, 150, 420, 0);
+    PoisonedRenderer doomed;
+    ASSERT_EQ(S_OK, doomed->CreateDevice(window.Handle()));
+    doomed->SetActiveState(true);
+    ASSERT_EQ(S_OK, doomed->SetFrameSize(64, 48));
+    DrawDeviceTestAccess doomedAccess(*doomed);
+    ASSERT_EQ(S_OK, doomed->ZoomIn(TRUE));
+    doomed->ShowOverlay();
+    // The timers run: the zoom has grown by a tick.
+    ASSERT_TRUE(WaitUntil([&] { return doomedAccess.Zoom() > 1.0f; }));
+    ASSERT_EQ(S_OK, doomed->ZoomOut(TRUE));
+    ASSERT_TRUE(doomedAccess.OverlayVisible());
+    doomed.Destroy();
+
+    // A timer of this thread started now, with the zoom timers' period, ticks five times; a
+    // timer left running on the destroyed work area would have ticked into its poisoned
+    // memory meanwhile.
+    g_sentinelTicks = 0;
+    const UINT_PTR sentinel = SetTimer(nullptr, 0, 30, CountSentinelTick);
+    ASSERT_NE(0u, sentinel);
+    EXPECT_TRUE(WaitUntil([] { return g_sentinelTicks >= 5; })) << g_sentinelTicks << " ticks";
+    KillTimer(nullptr, sentinel);
 }

@@ -6,6 +6,8 @@
 
 #include <evcode.h>
 
+#include "foundation/ComBase.h"
+#include "foundation/CritSec.h"
 #include "platform/Unknown.h"
 #include "tests/renderer/RendererHarness.h"
 
@@ -22,6 +24,60 @@ const LONG kWidth = 64;
 const LONG kHeight = 48;
 const long kFrameBytes = kWidth * kHeight * 4;
 const DWORD kWait = 10000;
+
+// A reference clock on the performance counter that counts the advises asked of it: the renderer
+// asks for one when it holds a stamped sample until that sample's time. An advise for a time
+// already passed fires at once; a later one stays pending until it is withdrawn.
+class CountingClock : public ComBase<QiList<IReferenceClock, QiListNil>> {
+public:
+    LONG Advises() {
+        CritSecGuard guard(m_lock);
+        return m_advises;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* time) override {
+        if (!time)
+            return E_POINTER;
+        LARGE_INTEGER counter = {}, frequency = {};
+        QueryPerformanceCounter(&counter);
+        QueryPerformanceFrequency(&frequency);
+        *time = static_cast<REFERENCE_TIME>(static_cast<double>(counter.QuadPart) * 10000000.0 /
+                                            static_cast<double>(frequency.QuadPart));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AdviseTime(REFERENCE_TIME base, REFERENCE_TIME offset, HEVENT event,
+                                         DWORD_PTR* cookie) override {
+        if (!cookie)
+            return E_POINTER;
+        REFERENCE_TIME now = 0;
+        GetTime(&now);
+        CritSecGuard guard(m_lock);
+        ++m_advises;
+        *cookie = static_cast<DWORD_PTR>(m_advises);
+        if (base + offset <= now)
+            SetEvent(reinterpret_cast<HANDLE>(event));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR) override { return S_OK; }
+
+private:
+    CCritSec m_lock;
+    LONG m_advises = 0; // guarded by m_lock
+};
+
+// Waits up to `milliseconds` for `done`.
+template <class F> bool WaitFor(F done, DWORD milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    while (!done()) {
+        if (GetTickCount64() > deadline)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
 
 class RendererStateTest : public ComTest {
 protected:
@@ -152,14 +208,23 @@ TEST_F(RendererStateTest, FlushWithdrawsTheWaitingSampleAndPauseWaitsForANewOne)
 }
 
 TEST_F(RendererStateTest, FlushWhileRunningDropsAFrameWaitingForItsTime) {
+    // The graph's clock tells when the renderer holds the stamped frame until its time.
+    ComPointer<CountingClock> clock(new CountingClock);
+    ComPointer<IMediaFilter> graphFilter;
+    ASSERT_EQ(S_OK, graph.graph->QueryInterface(IID_IMediaFilter,
+                                                reinterpret_cast<void**>(graphFilter.ReleaseAndGetAddressOf())));
+    ASSERT_EQ(S_OK, graphFilter->SetSyncSource(clock));
+
     // The graph runs once the renderer has completed its pause with a first frame.
     graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1));
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
     ASSERT_EQ(S_OK, graph.WaitForState(State_Running, kWait));
     ASSERT_TRUE(recorder->WaitForFrames(1, kWait));
     const REFERENCE_TIME farAway = 600000000; // one minute of stream time
+    const LONG advisesBefore = clock->Advises();
     graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 2), farAway, farAway + 100000, true);
-    Sleep(100);
+    ASSERT_TRUE(WaitFor([&] { return clock->Advises() > advisesBefore; }, kWait))
+        << "the renderer never waited for the stamped frame's time";
     ASSERT_EQ(S_OK, graph.source->Flush());
     ASSERT_TRUE(graph.source->WaitUntilDrained(kWait)) << "the streaming thread is still held";
     EXPECT_EQ(1u, recorder->Count());
