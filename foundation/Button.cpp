@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include "foundation/BitmapLoading.h"
 #include "foundation/DisplayScaling.h"
-#include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 
 using Vesko::WindowApiHelpers::IWindow;
-using Vesko::WindowApiHelpers::WindowMessageHandler;
 
 namespace {
 
@@ -28,7 +25,7 @@ void ReadColorSetting(const wchar_t* name, D2D1_COLOR_F* color) {
 
 } // namespace
 
-Button::Button() {
+Button::Button() : DrawnWidget(D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1_PRESENT_OPTIONS_NONE) {
     const float scale = GetUiScale();
     m_textOffsetX = 4.0f / scale;
     m_textOffsetY = 4.0f / scale;
@@ -38,8 +35,6 @@ Button::Button() {
     m_selectedColor = D2D1::ColorF(164 / 255.0f, 205 / 255.0f, 255 / 255.0f, 1.0f);
     m_backgroundColor = m_normalColor;
     m_swatchColor = D2D1::ColorF(0.0f, 0.0f, 1.0f, 1.0f);
-    m_borderColor = D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f);
-    m_readyEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 Button::~Button() = default;
@@ -54,98 +49,10 @@ HRESULT Button::Initialize() {
 
 // --- resources ---------------------------------------------------------------------------
 
-HRESULT Button::OnCreate() {
-    WidgetSupport::StartResourceThread<Button, &Button::RunResourceProcedure>(static_cast<IButton*>(this), this,
-                                                                              m_readyEvent.Get());
-    return S_OK;
-}
-
-void Button::RunResourceProcedure() {
-    if (SUCCEEDED(CreateDeviceIndependentResources()))
-        CreateDeviceResources();
-    SetEvent(m_readyEvent.Get());
-    SetBorderColor(m_borderColor.r, m_borderColor.g, m_borderColor.b, m_borderColor.a);
-    UINT id = 0;
-    std::wstring file;
-    {
-        CritSecGuard guard(m_lock);
-        id = m_iconResourceId;
-        file = m_iconFile;
-    }
-    if (id != 0)
-        SetIconResourceId(id);
-    if (!file.empty())
-        SetIconFile(file);
-    // A paint that came before the resources existed drew nothing: have it done again.
-    WidgetSupport::InvalidateWidget(this);
-}
-
-HRESULT Button::CreateDeviceIndependentResources() {
-    HRESULT hr = GetD2DFactory(m_d2dFactory.ReleaseAndGetAddressOf());
+HRESULT Button::MakeIndependentResources() {
+    const HRESULT hr = DrawnWidget::MakeIndependentResources();
     LOG_AT_HERE("m_d2dFactory=0x%p", static_cast<void*>(m_d2dFactory.Get()));
     return hr;
-}
-
-HRESULT Button::CreateDeviceResources() {
-    bool haveTarget = false;
-    {
-        CritSecGuard guard(m_lock);
-        haveTarget = m_renderTarget != nullptr;
-    }
-    if (!haveTarget) {
-        ComPointer<IWindow> window;
-        GetWindow(window.ReleaseAndGetAddressOf());
-        if (!window) {
-            LOG_AT_HERE("window==NULL");
-            return E_POINTER;
-        }
-        RECT client = {};
-        window->GetClientRect(&client);
-        HWND hwnd = nullptr;
-        window->GetWindowHandle(&hwnd);
-        if (!hwnd) {
-            LOG_AT_HERE("hWnd==NULL");
-            return E_POINTER;
-        }
-        if (!m_d2dFactory) {
-            LOG_AT_HERE("m_d2dFactory==NULL");
-            return E_POINTER;
-        }
-        ComPointer<ID2D1HwndRenderTarget> target;
-        HRESULT hr =
-            WidgetSupport::CreateWindowRenderTarget(m_d2dFactory, hwnd, client, D2D1_RENDER_TARGET_TYPE_SOFTWARE,
-                                                    D2D1_PRESENT_OPTIONS_NONE, target.ReleaseAndGetAddressOf());
-        if (!target)
-            LOG_AT_HERE("m_renderTarget==NULL");
-        if (FAILED(hr))
-            return hr;
-        CritSecGuard guard(m_lock);
-        if (!m_renderTarget) {
-            m_renderTarget = target;
-            hr = m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
-            if (SUCCEEDED(hr))
-                hr = m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f),
-                                                           m_textBrush.ReleaseAndGetAddressOf());
-            if (FAILED(hr))
-                return hr;
-        }
-    }
-    CritSecGuard guard(m_lock);
-    // The icon belongs to the render target: after the target was recreated it is loaded again.
-    HRESULT hr = LoadIconFromFile();
-    if (SUCCEEDED(hr) && !m_iconBitmap)
-        hr = LoadIconFromResource();
-    return hr;
-}
-
-HRESULT Button::DiscardDeviceResources() {
-    CritSecGuard guard(m_lock);
-    m_renderTarget = nullptr;
-    // Brushes and bitmaps of a lost target cannot be drawn on its successor.
-    m_borderBrush = nullptr;
-    m_textBrush = nullptr;
-    m_iconBitmap = nullptr;
-    return S_OK;
 }
 
 HRESULT Button::CreateTextLayout() {
@@ -157,15 +64,6 @@ HRESULT Button::CreateTextLayout() {
 
 // --- icon --------------------------------------------------------------------------------
 
-HRESULT Button::SetIconResourceId(UINT id) {
-    {
-        CritSecGuard guard(m_lock);
-        m_iconResourceId = id;
-        m_iconBitmap = nullptr;
-    }
-    return IsReady() ? LoadIconFromResource() : S_OK;
-}
-
 HRESULT Button::GetIconResourceId(UINT* id) {
     if (!id)
         return E_POINTER;
@@ -174,48 +72,11 @@ HRESULT Button::GetIconResourceId(UINT* id) {
     return S_OK;
 }
 
-HRESULT Button::SetIconFile(std::wstring path) {
-    {
-        CritSecGuard guard(m_lock);
-        m_iconFile = std::move(path);
-        m_iconBitmap = nullptr;
-    }
-    return IsReady() ? LoadIconFromFile() : S_OK;
-}
-
 HRESULT Button::GetIconFile(std::wstring* path) {
     if (!path)
         return E_POINTER;
     CritSecGuard guard(m_lock);
     *path = m_iconFile;
-    return S_OK;
-}
-
-HRESULT Button::LoadIconFromResource() {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconResourceId == 0)
-        return S_OK;
-    if (!m_iconBitmap) {
-        HRESULT hr =
-            LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG", m_iconBitmap.ReleaseAndGetAddressOf());
-        if (FAILED(hr))
-            return hr;
-    }
-    UpdateIconRectangle();
-    return S_OK;
-}
-
-HRESULT Button::LoadIconFromFile() {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconFile.empty())
-        return S_OK;
-    if (!m_iconBitmap) {
-        HRESULT hr =
-            LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), m_iconBitmap.ReleaseAndGetAddressOf());
-        if (FAILED(hr))
-            return hr;
-    }
-    UpdateIconRectangle();
     return S_OK;
 }
 
@@ -277,21 +138,6 @@ HRESULT Button::GetState(int* state) {
     return S_OK;
 }
 
-HRESULT Button::SetBorderColor(float r, float g, float b, float a) {
-    CritSecGuard guard(m_lock);
-    m_borderColor = D2D1::ColorF(r, g, b, a);
-    if (!m_renderTarget)
-        return E_FAIL;
-    return m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
-}
-
-HRESULT Button::SetTextColor(float r, float g, float b, float a) {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget)
-        return E_FAIL;
-    return m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(r, g, b, a), m_textBrush.ReleaseAndGetAddressOf());
-}
-
 HRESULT Button::SetSwatchColor(float r, float g, float b, float a) {
     m_swatchColor = D2D1::ColorF(r, g, b, a);
     DrawClientArea();
@@ -305,62 +151,17 @@ HRESULT Button::SetHover(bool hover) {
 
 // --- drawing -----------------------------------------------------------------------------
 
-HRESULT Button::DrawClientArea() {
-    if (!IsReady())
-        return S_OK;
-    // An icon that cannot be loaded leaves the face without icon: only a missing render target
-    // fails the draw.
-    HRESULT hr = CreateDeviceResources();
-    bool haveTarget = false;
-    bool occluded = false;
-    {
-        CritSecGuard guard(m_lock);
-        haveTarget = m_renderTarget != nullptr;
-        if (haveTarget)
-            hr = S_OK;
-        if (haveTarget && (m_renderTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED)) {
-            occluded = true;
-        } else if (haveTarget) {
-            const D2D1_SIZE_F size = m_renderTarget->GetSize();
-            m_renderTarget->BeginDraw();
-            m_renderTarget->Clear(m_backgroundColor);
-            if (!m_borderBrush) {
-                LOG_AT_HERE("DrawClientArea m_borderBrush is NULL!");
-            } else if (m_hover) {
-                m_renderTarget->DrawRectangle(D2D1::RectF(0.0f, 0.0f, size.width, size.height), m_borderBrush, 1.0f);
-            }
-            if (m_iconBitmap) {
-                m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, m_iconOpacity,
-                                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-            } else {
-                LOG_AT_HERE("DrawClientArea m_buttonIcon is NULL!");
-            }
-            hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
-            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
-                DiscardDeviceResources();
-        }
+void Button::PaintFace(D2D1_SIZE_F size) {
+    if (!m_borderBrush) {
+        LOG_AT_HERE("DrawClientArea m_borderBrush is NULL!");
+    } else if (m_hover) {
+        m_renderTarget->DrawRectangle(D2D1::RectF(0.0f, 0.0f, size.width, size.height), m_borderBrush, 1.0f);
     }
-    if (FAILED(hr))
-        LOG_AT_HERE("Failed hr = %x", static_cast<unsigned>(hr));
-    return m_repaint.FinishDraw(hr, haveTarget, occluded, this);
-}
-
-HRESULT Button::OnRender() {
-    return m_repaint.PaintResult(DrawClientArea());
-}
-
-HRESULT Button::OnEraseBackground() {
-    return S_OK;
-}
-
-HRESULT Button::OnSize(UINT width, UINT height) {
-    CritSecGuard guard(m_lock);
-    HRESULT hr = S_OK;
-    if (m_renderTarget) {
-        hr = m_renderTarget->Resize(D2D1::SizeU(width, height));
-        UpdateIconRectangle();
+    if (m_iconBitmap) {
+        m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, m_iconOpacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    } else {
+        LOG_AT_HERE("DrawClientArea m_buttonIcon is NULL!");
     }
-    return hr;
 }
 
 HRESULT Button::OnDestroy() {
@@ -437,12 +238,4 @@ HRESULT Button::OnMouseLeave() {
     SetHover(false);
     DrawClientArea();
     return S_OK;
-}
-
-// --- tooltip -----------------------------------------------------------------------------
-
-HRESULT Button::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (WidgetSupport::PlaceToolTip(this, message, lParam))
-        return S_FALSE; // the tooltip has been placed
-    return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
 }

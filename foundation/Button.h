@@ -8,64 +8,61 @@
 #include <string>
 
 #include "foundation/ComPointer.h"
-#include "foundation/CritSec.h"
+#include "foundation/DrawnWidget.h"
 #include "foundation/IButton.h"
 #include "foundation/Initializable.h"
 #include "foundation/SharedObject.h"
-#include "foundation/UniqueHandle.h"
-#include "foundation/WidgetSupport.h"
-#include "foundation/WindowMessageHandler.h"
 
-class Button : public IButton,
-               public WidgetSupport::LayoutChild,
-               public IInitializable,
-               public Vesko::WindowApiHelpers::WindowMessageHandler {
+class Button : public IButton, public IInitializable, public DrawnWidget {
 public:
     using Interfaces = InterfaceList<IButton, Vesko::WindowApiHelpers::IWindowLayoutChild, IInitializable,
                                      Vesko::WindowApiHelpers::IWindowMessageHandler>;
 
-    // IButton
-    HRESULT STDMETHODCALLTYPE SetIconResourceId(UINT id) override;
+    // IButton (the icon, colour and resource steps are DrawnWidget's)
+    HRESULT STDMETHODCALLTYPE SetIconResourceId(UINT id) override { return KeepIconResource(id); }
     HRESULT STDMETHODCALLTYPE GetIconResourceId(UINT* id) override;
-    HRESULT STDMETHODCALLTYPE SetIconFile(std::wstring path) override;
+    HRESULT STDMETHODCALLTYPE SetIconFile(std::wstring path) override { return KeepIconFile(std::move(path)); }
     HRESULT STDMETHODCALLTYPE GetIconFile(std::wstring* path) override;
     HRESULT STDMETHODCALLTYPE SetText(std::wstring text, float x, float y) override;
     HRESULT STDMETHODCALLTYPE SetState(int state) override;
     HRESULT STDMETHODCALLTYPE GetState(int* state) override;
-    HRESULT STDMETHODCALLTYPE SetBorderColor(float r, float g, float b, float a) override;
-    HRESULT STDMETHODCALLTYPE SetTextColor(float r, float g, float b, float a) override;
+    HRESULT STDMETHODCALLTYPE SetBorderColor(float r, float g, float b, float a) override {
+        return SetBorderBrushColor(D2D1::ColorF(r, g, b, a));
+    }
+    HRESULT STDMETHODCALLTYPE SetTextColor(float r, float g, float b, float a) override {
+        return SetTextBrushColor(D2D1::ColorF(r, g, b, a));
+    }
     HRESULT STDMETHODCALLTYPE SetSwatchColor(float r, float g, float b, float a) override;
     HRESULT STDMETHODCALLTYPE SetHover(bool hover) override;
-    HRESULT STDMETHODCALLTYPE DrawClientArea() override;
-    HRESULT STDMETHODCALLTYPE CreateDeviceResources() override;
-    HRESULT STDMETHODCALLTYPE CreateDeviceIndependentResources() override;
-    HRESULT STDMETHODCALLTYPE DiscardDeviceResources() override;
-    HRESULT STDMETHODCALLTYPE LoadIconFromResource() override;
-    HRESULT STDMETHODCALLTYPE LoadIconFromFile() override;
+    HRESULT STDMETHODCALLTYPE DrawClientArea() override { return DrawFrame(); }
+    HRESULT STDMETHODCALLTYPE CreateDeviceResources() override { return MakeTargetIfMissing(); }
+    HRESULT STDMETHODCALLTYPE CreateDeviceIndependentResources() override { return MakeIndependentResources(); }
+    HRESULT STDMETHODCALLTYPE DiscardDeviceResources() override {
+        DiscardTarget();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE LoadIconFromResource() override { return LoadIconResource(); }
+    HRESULT STDMETHODCALLTYPE LoadIconFromFile() override { return LoadIconFile(); }
     HRESULT STDMETHODCALLTYPE CreateTextLayout() override;
 
     // IInitializable: reads the hover and push-in colours from the settings.
     HRESULT STDMETHODCALLTYPE Initialize() override;
 
     // IWindowMessageHandler
-    HRESULT STDMETHODCALLTYPE OnMessageReceived(Vesko::WindowApiHelpers::IWindow* window, UINT message, WPARAM wParam,
-                                                LPARAM lParam, LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonUp(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnMouseEnter(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnMouseLeave() override;
-    HRESULT STDMETHODCALLTYPE OnEraseBackground() override;
-    HRESULT STDMETHODCALLTYPE OnRender() override;
-    HRESULT STDMETHODCALLTYPE OnSize(UINT width, UINT height) override;
-    HRESULT STDMETHODCALLTYPE OnCreate() override;
     HRESULT STDMETHODCALLTYPE OnDestroy() override;
-
-    // True once the resource thread has created the drawing resources (or given up trying).
-    bool IsReady() const { return WidgetSupport::IsSignalled(m_readyEvent.Get()); }
 
 protected:
     Button();
     ~Button() override;
+
+    // DrawnWidget: the face with its hover frame and icon.
+    HRESULT MakeIndependentResources() override;
+    void PaintFace(D2D1_SIZE_F size) override;
+    void PlaceIcon() override { UpdateIconRectangle(); }
 
     // Mouse input is taken in every state but disabled and inert.
     bool AcceptsInput() const { return m_state != ButtonStateDisabled && m_state != ButtonStateInert; }
@@ -80,8 +77,6 @@ protected:
     void UpdateIconRectangle();
 
     D2D1_RECT_F m_iconRect = {}; // guarded by m_lock
-    UINT m_iconResourceId = 0;   // guarded by m_lock
-    std::wstring m_iconFile;     // guarded by m_lock
     std::wstring m_text;
     float m_textOffsetX;
     float m_textOffsetY;
@@ -89,24 +84,11 @@ protected:
     D2D1_COLOR_F m_normalColor;
     D2D1_COLOR_F m_pushInColor;
     D2D1_COLOR_F m_selectedColor;
-    D2D1_COLOR_F m_backgroundColor;
     D2D1_COLOR_F m_swatchColor;
-    D2D1_COLOR_F m_borderColor;
     int m_state = ButtonStateNormal;
-    ComPointer<ID2D1HwndRenderTarget> m_renderTarget; // guarded by m_lock
-    ComPointer<ID2D1Factory> m_d2dFactory;
     ComPointer<IDWriteFactory> m_dwriteFactory;
     ComPointer<IDWriteTextFormat> m_textFormat;
     ComPointer<IDWriteTextLayout> m_textLayout;
-    ComPointer<ID2D1SolidColorBrush> m_borderBrush; // guarded by m_lock
-    ComPointer<ID2D1Bitmap> m_iconBitmap;           // guarded by m_lock
     float m_iconOpacity = 1.0f;
-    ComPointer<ID2D1SolidColorBrush> m_textBrush; // guarded by m_lock
     bool m_hover = false;
-    UniqueKernelHandle m_readyEvent;
-    CCritSec m_lock;
-    WidgetSupport::RepaintBudget m_repaint;
-
-private:
-    void RunResourceProcedure();
 };

@@ -5,19 +5,16 @@
 #include "foundation/Button.h"
 
 class ColorButton : public Button {
-public:
-    HRESULT STDMETHODCALLTYPE DrawClientArea() override;
-    HRESULT STDMETHODCALLTYPE CreateDeviceResources() override;
-    HRESULT STDMETHODCALLTYPE DiscardDeviceResources() override;
-
 protected:
     ColorButton();
     ~ColorButton() override = default;
 
+    HRESULT MakeTargetResources() override;
+    void DropTargetResources() override;
+    void PaintFace(D2D1_SIZE_F size) override;
+
 private:
     ComPointer<ID2D1SolidColorBrush> m_swatchBrush; // guarded by m_lock
-    ComPointer<ID2D1PathGeometry> m_upperLeft;      // guarded by m_lock
-    ComPointer<ID2D1PathGeometry> m_lowerRight;     // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_blackBrush;  // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_whiteBrush;  // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_frameBrush;  // guarded by m_lock

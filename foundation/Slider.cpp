@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/BitmapLoading.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
 #include "foundation/FileHelpers.h"
 
 using Vesko::WindowApiHelpers::IWindow;
-using Vesko::WindowApiHelpers::WindowMessageHandler;
 
 namespace {
 
@@ -21,13 +19,12 @@ float ClampTo(float x, float low, float high) {
 
 } // namespace
 
-Slider::Slider() {
+Slider::Slider() : DrawnWidget(D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1_PRESENT_OPTIONS_IMMEDIATELY) {
     const float scale = GetUiScale();
     m_thumbOutlineColor = D2D1::ColorF(0.7f, 0.7f, 0.7f, 1.0f);
     m_backgroundColor = D2D1::ColorF(0.925f, 0.925f, 0.925f, 1.0f);
     m_pad = 8.0f / scale;
     m_fontSize = 11.0f / scale;
-    m_readyEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 ComPointer<IWindow> Slider::Window() {
@@ -38,34 +35,16 @@ ComPointer<IWindow> Slider::Window() {
 
 // --- resources ---------------------------------------------------------------------------
 
-HRESULT Slider::OnCreate() {
-    WidgetSupport::StartResourceThread<Slider, &Slider::RunResourceProcedure>(static_cast<ISlider*>(this), this,
-                                                                              m_readyEvent.Get());
-    return S_OK;
-}
-
-void Slider::RunResourceProcedure() {
-    if (SUCCEEDED(CreateDeviceIndependentResources()))
-        CreateDeviceResources();
-    SetEvent(m_readyEvent.Get());
-    UINT id = 0;
-    {
-        CritSecGuard guard(m_lock);
-        id = m_iconResourceId;
-    }
-    if (id != 0)
-        SetIconResourceId(id);
+void Slider::ApplyStoredSettings() {
     // The thumb is placed for every stored value, 0 included: 0 need not be the minimum.
     SetValue(m_value);
     if (!m_label.empty())
         SetLabel(m_label);
-    Draw();
-    // A paint that came before the resources existed drew nothing: have it done again.
-    WidgetSupport::InvalidateWidget(this);
+    DrawFrame();
 }
 
-HRESULT Slider::CreateDeviceIndependentResources() {
-    HRESULT hr = GetD2DFactory(m_d2dFactory.ReleaseAndGetAddressOf());
+HRESULT Slider::MakeIndependentResources() {
+    HRESULT hr = DrawnWidget::MakeIndependentResources();
     if (SUCCEEDED(hr))
         hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr))
@@ -86,112 +65,33 @@ HRESULT Slider::CreateTextLayout() {
                                              90.0f / scale, 40.0f / scale, m_textLayout.ReleaseAndGetAddressOf());
 }
 
-HRESULT Slider::CreateDeviceResources() {
-    bool haveTarget = false;
-    {
-        CritSecGuard guard(m_lock);
-        haveTarget = m_renderTarget != nullptr;
-    }
-    HRESULT hr = S_OK;
-    if (!haveTarget) {
-        ComPointer<ID2D1HwndRenderTarget> target;
-        hr = WidgetSupport::CreateWidgetRenderTarget(m_d2dFactory, this, D2D1_RENDER_TARGET_TYPE_SOFTWARE,
-                                                     D2D1_PRESENT_OPTIONS_IMMEDIATELY, target.ReleaseAndGetAddressOf());
-        if (FAILED(hr))
-            return hr;
-        CritSecGuard guard(m_lock);
-        if (!m_renderTarget) {
-            m_renderTarget = target;
-            m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f),
-                                                  m_labelBrush.ReleaseAndGetAddressOf());
-            m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f),
-                                                  m_fillBrush.ReleaseAndGetAddressOf());
-            m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0x1E90FF, 1.0f),
-                                                  m_leftTrackBrush.ReleaseAndGetAddressOf());
-            hr = m_renderTarget->CreateSolidColorBrush(m_thumbOutlineColor, m_rightTrackBrush.ReleaseAndGetAddressOf());
-            if (FAILED(hr))
-                return hr;
-        }
-    }
-    CritSecGuard guard(m_lock);
-    // The icon is decoded once per file or resource (and again after the target was recreated),
-    // not at every draw.
-    if (!m_iconBitmap) {
-        hr = LoadIconFromFile();
-        if (SUCCEEDED(hr) && !m_iconBitmap)
-            hr = LoadIconFromResource();
-    }
+HRESULT Slider::MakeTargetResources() {
+    HRESULT hr = m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f),
+                                                       m_fillBrush.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = m_renderTarget->CreateSolidColorBrush(D2D1::ColorF(0x1E90FF, 1.0f),
+                                                   m_leftTrackBrush.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = m_renderTarget->CreateSolidColorBrush(m_thumbOutlineColor, m_rightTrackBrush.ReleaseAndGetAddressOf());
     return hr;
 }
 
-HRESULT Slider::DiscardDeviceResources() {
-    CritSecGuard guard(m_lock);
-    m_renderTarget = nullptr;
-    // What the lost target made cannot be drawn on its successor.
-    m_labelBrush = nullptr;
+void Slider::DropTargetResources() {
     m_fillBrush = nullptr;
     m_leftTrackBrush = nullptr;
     m_rightTrackBrush = nullptr;
-    m_iconBitmap = nullptr;
-    return S_OK;
 }
 
 // --- icon --------------------------------------------------------------------------------
 
 void Slider::UpdateIconRectangle() {
-    float iw = 0.0f;
-    float ih = 0.0f;
-    if (m_iconBitmap) {
-        const SIZE icon = WidgetSupport::IconSize(m_iconBitmap);
-        iw = static_cast<float>(icon.cx);
-        ih = static_cast<float>(icon.cy);
-    }
-    m_iconRect = D2D1::RectF(m_pad, m_pad, iw + m_pad, ih + m_pad);
-}
-
-HRESULT Slider::SetIconResourceId(UINT id) {
-    {
-        CritSecGuard guard(m_lock);
-        m_iconResourceId = id;
-        m_iconBitmap = nullptr;
-    }
-    return IsReady() ? LoadIconFromResource() : S_OK;
-}
-
-HRESULT Slider::SetIconFile(std::wstring path) {
-    {
-        CritSecGuard guard(m_lock);
-        m_iconFile = std::move(path);
-        m_iconBitmap = nullptr;
-    }
-    return IsReady() ? LoadIconFromFile() : S_OK;
-}
-
-HRESULT Slider::LoadIconFromResource() {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconResourceId == 0)
-        return S_OK;
+    // Without an icon the track starts at the left edge.
     if (!m_iconBitmap) {
-        HRESULT hr =
-            LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG", m_iconBitmap.ReleaseAndGetAddressOf());
-        if (FAILED(hr))
-            return hr;
+        m_iconRect = D2D1::RectF(0.0f, 0.0f, 0.0f, 0.0f);
+        return;
     }
-    UpdateIconRectangle();
-    return S_OK;
-}
-
-HRESULT Slider::LoadIconFromFile() {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconFile.empty())
-        return S_OK;
-    ComPointer<ID2D1Bitmap> bitmap;
-    HRESULT hr = LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), bitmap.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return hr;
-    m_iconBitmap = bitmap;
-    UpdateIconRectangle();
-    return S_OK;
+    const SIZE icon = WidgetSupport::IconSize(m_iconBitmap);
+    m_iconRect = D2D1::RectF(m_pad, m_pad, static_cast<float>(icon.cx) + m_pad, static_cast<float>(icon.cy) + m_pad);
 }
 
 // --- values ------------------------------------------------------------------------------
@@ -227,7 +127,7 @@ HRESULT Slider::SetMaximum(int value) {
 
 HRESULT Slider::SetValue(int value) {
     m_value = value;
-    if (!IsReady())
+    if (!ResourcesMade())
         return S_OK;
     {
         CritSecGuard guard(m_lock);
@@ -237,7 +137,7 @@ HRESULT Slider::SetValue(int value) {
         else
             m_thumbX = static_cast<float>(static_cast<int>((value - m_minimum) * g.step + 0.5f)) + g.ThumbMin();
     }
-    Draw();
+    DrawFrame();
     return S_OK;
 }
 
@@ -320,7 +220,7 @@ void Slider::NotifyParent(WORD phase) {
     }
     if (value > m_maximum)
         return;
-    Draw();
+    DrawFrame();
     m_value = RoundHalfAwayFromZero(static_cast<float>(value));
     ComPointer<IWindow> window = Window();
     if (!window)
@@ -390,68 +290,40 @@ HRESULT Slider::OnLeftButtonUp(D2D1_POINT_2F point) {
 
 HRESULT Slider::OnMouseEnter(D2D1_POINT_2F) {
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    Draw();
+    DrawFrame();
     return S_OK;
 }
 
 // --- drawing -----------------------------------------------------------------------------
 
-HRESULT Slider::OnRender() {
-    return m_repaint.PaintResult(Draw());
-}
-
-HRESULT Slider::Draw() {
-    if (!IsReady())
-        return S_OK;
-    // An icon that cannot be loaded leaves the face without icon: only a missing render target
-    // fails the draw.
-    HRESULT hr = CreateDeviceResources();
-    bool haveTarget = false;
-    bool occluded = false;
-    {
-        CritSecGuard guard(m_lock);
-        haveTarget = m_renderTarget != nullptr;
-        if (haveTarget)
-            hr = S_OK;
-        occluded = haveTarget && (m_renderTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED);
-        if (haveTarget && !occluded) {
-            const Geometry g = CurrentGeometry();
-            const float trackY = TrackY(g);
-            const float thumbX = ClampTo(m_thumbX, g.ThumbMin(), g.ThumbMax());
-            const D2D1_POINT_2F left = D2D1::Point2F(g.iconRight + g.pad, trackY);
-            const D2D1_POINT_2F right = D2D1::Point2F(g.width - g.pad, trackY);
-            const D2D1_POINT_2F thumb = D2D1::Point2F(thumbX, trackY);
-            m_renderTarget->BeginDraw();
-            m_renderTarget->Clear(m_backgroundColor);
-            if (m_iconBitmap)
-                m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-            if (m_leftTrackBrush)
-                m_renderTarget->DrawLine(left, thumb, m_leftTrackBrush, 2.0f);
-            if (m_rightTrackBrush)
-                m_renderTarget->DrawLine(thumb, right, m_rightTrackBrush, 2.0f);
-            const float radius = 7.0f / GetUiScale();
-            const float circleY = m_label.empty() ? g.height / 2.0f : g.height * 3.0f / 4.0f;
-            m_d2dFactory->CreateEllipseGeometry(D2D1::Ellipse(D2D1::Point2F(thumbX, circleY), radius, radius),
-                                                m_circularThumb.ReleaseAndGetAddressOf());
-            if (m_ticks) {
-                DrawPointerThumb(thumb.x, thumb.y, g.pad);
-                DrawTicks(g);
-            } else {
-                if (m_textLayout && m_labelBrush)
-                    m_renderTarget->DrawTextLayout(m_labelOrigin, m_textLayout, m_labelBrush);
-                if (m_circularThumb && m_rightTrackBrush && m_fillBrush) {
-                    m_renderTarget->DrawGeometry(m_circularThumb, m_rightTrackBrush, 2.0f);
-                    m_renderTarget->FillGeometry(m_circularThumb, m_fillBrush);
-                }
-            }
-            hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
-            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
-                DiscardDeviceResources();
+void Slider::PaintFace(D2D1_SIZE_F) {
+    const Geometry g = CurrentGeometry();
+    const float trackY = TrackY(g);
+    const float thumbX = ClampTo(m_thumbX, g.ThumbMin(), g.ThumbMax());
+    const D2D1_POINT_2F left = D2D1::Point2F(g.iconRight + g.pad, trackY);
+    const D2D1_POINT_2F right = D2D1::Point2F(g.width - g.pad, trackY);
+    const D2D1_POINT_2F thumb = D2D1::Point2F(thumbX, trackY);
+    if (m_iconBitmap)
+        m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    if (m_leftTrackBrush)
+        m_renderTarget->DrawLine(left, thumb, m_leftTrackBrush, 2.0f);
+    if (m_rightTrackBrush)
+        m_renderTarget->DrawLine(thumb, right, m_rightTrackBrush, 2.0f);
+    const float radius = 7.0f / GetUiScale();
+    const float circleY = m_label.empty() ? g.height / 2.0f : g.height * 3.0f / 4.0f;
+    m_d2dFactory->CreateEllipseGeometry(D2D1::Ellipse(D2D1::Point2F(thumbX, circleY), radius, radius),
+                                        m_circularThumb.ReleaseAndGetAddressOf());
+    if (m_ticks) {
+        DrawPointerThumb(thumb.x, thumb.y, g.pad);
+        DrawTicks(g);
+    } else {
+        if (m_textLayout && m_textBrush)
+            m_renderTarget->DrawTextLayout(m_labelOrigin, m_textLayout, m_textBrush);
+        if (m_circularThumb && m_rightTrackBrush && m_fillBrush) {
+            m_renderTarget->DrawGeometry(m_circularThumb, m_rightTrackBrush, 2.0f);
+            m_renderTarget->FillGeometry(m_circularThumb, m_fillBrush);
         }
     }
-    if (FAILED(hr))
-        LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
-    return m_repaint.FinishDraw(hr, haveTarget, occluded, this);
 }
 
 void Slider::DrawPointerThumb(float x, float y, float p) {
@@ -490,12 +362,4 @@ void Slider::DrawTicks(const Geometry& g) {
         m_renderTarget->DrawLine(D2D1::Point2F(x, g.height / 4.0f), D2D1::Point2F(x, g.height / 2.3f),
                                  m_rightTrackBrush, 2.0f);
     }
-}
-
-// --- tooltip -----------------------------------------------------------------------------
-
-HRESULT Slider::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (WidgetSupport::PlaceToolTip(this, message, lParam))
-        return S_FALSE; // the tooltip has been placed
-    return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
 }

@@ -9,61 +9,51 @@
 #include <string>
 
 #include "foundation/ComPointer.h"
-#include "foundation/CritSec.h"
+#include "foundation/DrawnWidget.h"
 #include "foundation/ISlider.h"
 #include "foundation/Initializable.h"
 #include "foundation/SharedObject.h"
-#include "foundation/UniqueHandle.h"
-#include "foundation/WidgetSupport.h"
-#include "foundation/WindowMessageHandler.h"
 
-class Slider : public ISlider,
-               public WidgetSupport::LayoutChild,
-               public IInitializable,
-               public Vesko::WindowApiHelpers::WindowMessageHandler {
+class Slider : public ISlider, public IInitializable, public DrawnWidget {
 public:
     using Interfaces = InterfaceList<ISlider, Vesko::WindowApiHelpers::IWindowLayoutChild, IInitializable,
                                      Vesko::WindowApiHelpers::IWindowMessageHandler>;
 
-    // ISlider
-    HRESULT STDMETHODCALLTYPE SetIconResourceId(UINT id) override;
+    // ISlider (the icon, colour and resource steps are DrawnWidget's)
+    HRESULT STDMETHODCALLTYPE SetIconResourceId(UINT id) override { return KeepIconResource(id); }
     HRESULT STDMETHODCALLTYPE SetLabel(std::wstring text) override;
-    HRESULT STDMETHODCALLTYPE SetIconFile(std::wstring path) override;
+    HRESULT STDMETHODCALLTYPE SetIconFile(std::wstring path) override { return KeepIconFile(std::move(path)); }
     HRESULT STDMETHODCALLTYPE SetMinimum(int value) override;
     HRESULT STDMETHODCALLTYPE SetMaximum(int value) override;
     HRESULT STDMETHODCALLTYPE SetValue(int value) override;
     HRESULT STDMETHODCALLTYPE GetValue(int* value) override;
     HRESULT STDMETHODCALLTYPE SetTicks(int show, int count) override;
-    HRESULT STDMETHODCALLTYPE LoadIconFromResource() override;
-    HRESULT STDMETHODCALLTYPE LoadIconFromFile() override;
+    HRESULT STDMETHODCALLTYPE LoadIconFromResource() override { return LoadIconResource(); }
+    HRESULT STDMETHODCALLTYPE LoadIconFromFile() override { return LoadIconFile(); }
 
     // IInitializable
     HRESULT STDMETHODCALLTYPE Initialize() override { return S_OK; }
 
     // IWindowMessageHandler
-    HRESULT STDMETHODCALLTYPE OnMessageReceived(Vesko::WindowApiHelpers::IWindow* window, UINT message, WPARAM wParam,
-                                                LPARAM lParam, LRESULT* result) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonUp(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnMouseMove(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnMouseEnter(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnMouseLeave() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnEraseBackground() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnRender() override;
-    HRESULT STDMETHODCALLTYPE OnSize(UINT, UINT) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnCreate() override;
-
-    HRESULT Draw();
-    HRESULT CreateDeviceResources();
-    HRESULT CreateDeviceIndependentResources();
-    HRESULT DiscardDeviceResources();
-    HRESULT CreateTextLayout();
-
-    bool IsReady() const { return WidgetSupport::IsSignalled(m_readyEvent.Get()); }
 
 protected:
     Slider();
     ~Slider() override = default;
+
+    // DrawnWidget: the label's text format; the track and thumb brushes; the track with its
+    // thumb, ticks or label (in the text colour); the icon at the left; the value and label
+    // once ready.
+    HRESULT MakeIndependentResources() override;
+    HRESULT MakeTargetResources() override;
+    void DropTargetResources() override;
+    void PaintFace(D2D1_SIZE_F size) override;
+    void PlaceIcon() override { UpdateIconRectangle(); }
+    void ApplyStoredSettings() override;
 
 private:
     // The track's measures in DIPs, from the render target's size and the icon.
@@ -83,12 +73,11 @@ private:
     void DrawPointerThumb(float x, float y, float pad);
     void DrawTicks(const Geometry& g);
     void UpdateIconRectangle();
-    void RunResourceProcedure();
+    HRESULT CreateTextLayout();
     ComPointer<Vesko::WindowApiHelpers::IWindow> Window();
 
     D2D1_COLOR_F m_thumbOutlineColor;
     D2D1_POINT_2F m_labelOrigin = {0.0f, 0.0f};
-    D2D1_COLOR_F m_backgroundColor;
     float m_pad;
     float m_fontSize;
     std::wstring m_label;
@@ -97,26 +86,17 @@ private:
     bool m_dragging = false;
     bool m_ticks = false;
     int m_tickCount = 2;
-    ComPointer<ID2D1PathGeometry> m_pointerThumb;     // guarded by m_lock
-    ComPointer<ID2D1HwndRenderTarget> m_renderTarget; // guarded by m_lock
-    ComPointer<ID2D1Factory> m_d2dFactory;
+    ComPointer<ID2D1PathGeometry> m_pointerThumb; // guarded by m_lock
     ComPointer<IDWriteFactory> m_dwriteFactory;
-    ComPointer<ID2D1SolidColorBrush> m_labelBrush;      // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_leftTrackBrush;  // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_rightTrackBrush; // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_fillBrush;       // guarded by m_lock
     ComPointer<ID2D1EllipseGeometry> m_circularThumb;   // guarded by m_lock
     ComPointer<IDWriteTextFormat> m_textFormat;
     ComPointer<IDWriteTextLayout> m_textLayout; // guarded by m_lock
-    ComPointer<ID2D1Bitmap> m_iconBitmap;       // guarded by m_lock
     int m_minimum = -50;
     int m_maximum = 50;
     int m_value = 0;
-    UINT m_iconResourceId = 0;                         // guarded by m_lock
-    std::wstring m_iconFile;                           // guarded by m_lock
     D2D1_RECT_F m_iconRect = {0.0f, 0.0f, 0.0f, 0.0f}; // guarded by m_lock
-    UniqueKernelHandle m_readyEvent;
     bool m_tickLatch = false;
-    CCritSec m_lock;
-    WidgetSupport::RepaintBudget m_repaint;
 };

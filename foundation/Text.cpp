@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/BitmapLoading.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
@@ -26,7 +25,7 @@ std::vector<MessageTimer>& MessageTimers() {
 
 } // namespace
 
-Text::Text() {
+Text::Text() : DrawnWidget(D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1_PRESENT_OPTIONS_IMMEDIATELY) {
     const float scale = GetUiScale();
     m_marginX = 4.0f / scale;
     m_marginY = 8.0f / scale;
@@ -35,9 +34,6 @@ Text::Text() {
     m_textOrigin = D2D1::Point2F(m_marginX, m_marginY);
     m_normalColor = D2D1::ColorF(236 / 255.0f, 236 / 255.0f, 236 / 255.0f, 1.0f);
     m_backgroundColor = m_normalColor;
-    m_borderColor = D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f);
-    m_textColor = D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f);
-    m_readyEvent.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 Text::~Text() = default;
@@ -54,112 +50,23 @@ std::wstring Text::CurrentText() {
 
 // --- resources ---------------------------------------------------------------------------
 
-HRESULT Text::OnCreate() {
-    WidgetSupport::StartResourceThread<Text, &Text::RunResourceProcedure>(static_cast<IText*>(this), this,
-                                                                          m_readyEvent.Get());
-    return S_OK;
+void Text::ApplyStoredSettings() {
+    SetText(CurrentText());
 }
 
-void Text::RunResourceProcedure() {
-    if (SUCCEEDED(CreateDeviceIndependentResources()))
-        CreateDeviceResources();
-    SetEvent(m_readyEvent.Get());
-    SetBorderColor(m_borderColor.r, m_borderColor.g, m_borderColor.b, m_borderColor.a);
-    SetTextColor(m_textColor.r, m_textColor.g, m_textColor.b, m_textColor.a);
-    UINT id = 0;
-    std::wstring file;
-    std::wstring text;
-    {
-        CritSecGuard guard(m_lock);
-        id = m_iconResourceId;
-        file = m_iconFile;
-        text = m_text;
-    }
-    SetText(text);
-    if (id != 0)
-        SetIconResourceId(id);
-    if (!file.empty())
-        SetIconFile(file);
-    // A paint that came before the resources existed drew nothing: have it done again.
-    WidgetSupport::InvalidateWidget(this);
-}
-
-HRESULT Text::CreateDeviceIndependentResources() {
-    HRESULT hr = GetD2DFactory(m_d2dFactory.ReleaseAndGetAddressOf());
+HRESULT Text::MakeIndependentResources() {
+    HRESULT hr = DrawnWidget::MakeIndependentResources();
     if (SUCCEEDED(hr))
         hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
-    {
-        CritSecGuard guard(m_lock);
-        if (!m_textFormat) {
-            hr = m_dwriteFactory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL,
-                                                   DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, m_fontSize,
-                                                   L"en-us", m_textFormat.ReleaseAndGetAddressOf());
-        }
+    CritSecGuard guard(m_lock);
+    if (!m_textFormat) {
+        hr = m_dwriteFactory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                               DWRITE_FONT_STRETCH_NORMAL, m_fontSize, L"en-us",
+                                               m_textFormat.ReleaseAndGetAddressOf());
     }
-    CreateTextLayout(CurrentText());
     return hr;
-}
-
-HRESULT Text::CreateDeviceResources() {
-    bool haveTarget = false;
-    {
-        CritSecGuard guard(m_lock);
-        haveTarget = m_renderTarget != nullptr;
-    }
-    if (!haveTarget) {
-        ComPointer<ID2D1HwndRenderTarget> target;
-        HRESULT hr =
-            WidgetSupport::CreateWidgetRenderTarget(m_d2dFactory, this, D2D1_RENDER_TARGET_TYPE_DEFAULT,
-                                                    D2D1_PRESENT_OPTIONS_IMMEDIATELY, target.ReleaseAndGetAddressOf());
-        if (FAILED(hr))
-            return hr;
-        CritSecGuard guard(m_lock);
-        if (!m_renderTarget) {
-            m_iconBitmap = nullptr;
-            m_renderTarget = target;
-            m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
-            hr = m_renderTarget->CreateSolidColorBrush(m_textColor, m_textBrush.ReleaseAndGetAddressOf());
-            if (FAILED(hr))
-                return hr;
-        }
-    }
-    CritSecGuard guard(m_lock);
-    // The icon is loaded again whenever it was let go (a new text, a new target).
-    if (!m_iconBitmap)
-        LoadIconFromFile();
-    if (!m_iconBitmap && m_iconResourceId != 0)
-        LoadIconFromResource();
-    return S_OK;
-}
-
-HRESULT Text::DiscardDeviceResources() {
-    CritSecGuard guard(m_lock);
-    m_renderTarget = nullptr;
-    // What the lost target made cannot be drawn on its successor.
-    m_borderBrush = nullptr;
-    m_textBrush = nullptr;
-    m_iconBitmap = nullptr;
-    return S_OK;
-}
-
-HRESULT Text::LoadIconFromResource() {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconResourceId == 0) {
-        m_iconBitmap = nullptr;
-        return S_OK;
-    }
-    if (m_iconBitmap)
-        return S_OK;
-    return LoadBitmapFromResource(m_renderTarget, m_iconResourceId, L"PNG", m_iconBitmap.ReleaseAndGetAddressOf());
-}
-
-HRESULT Text::LoadIconFromFile() {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget || m_iconFile.empty() || m_iconBitmap)
-        return S_OK;
-    return LoadBitmapFromFileScaled(m_renderTarget, m_iconFile.c_str(), m_iconBitmap.ReleaseAndGetAddressOf());
 }
 
 HRESULT Text::CreateTextLayout(std::wstring text) {
@@ -181,40 +88,12 @@ HRESULT Text::CreateTextLayout(std::wstring text) {
 
 // --- properties --------------------------------------------------------------------------
 
-HRESULT Text::SetIconResourceId(UINT id) {
-    {
-        CritSecGuard guard(m_lock);
-        m_iconResourceId = id;
-    }
-    return IsReady() ? LoadIconFromResource() : S_OK;
-}
-
 HRESULT Text::SetIconFile(std::wstring path) {
     {
         CritSecGuard guard(m_lock);
-        m_iconFile = std::move(path);
-        m_iconBitmap = nullptr;
         m_iconShown = true;
     }
-    return IsReady() ? LoadIconFromFile() : S_OK;
-}
-
-HRESULT Text::SetBorderColor(float r, float g, float b, float a) {
-    CritSecGuard guard(m_lock);
-    m_borderColor = D2D1::ColorF(r, g, b, a);
-    if (!m_renderTarget)
-        return E_FAIL;
-    return m_renderTarget->CreateSolidColorBrush(m_borderColor, m_borderBrush.ReleaseAndGetAddressOf());
-}
-
-HRESULT Text::SetTextColor(float r, float g, float b, float a) {
-    CritSecGuard guard(m_lock);
-    m_textColor = D2D1::ColorF(r, g, b, a);
-    if (!IsReady())
-        return S_OK;
-    if (!m_renderTarget)
-        return E_FAIL;
-    return m_renderTarget->CreateSolidColorBrush(m_textColor, m_textBrush.ReleaseAndGetAddressOf());
+    return KeepIconFile(std::move(path));
 }
 
 HRESULT Text::SetFont(const wchar_t* family, IDWriteFontCollection* collection, DWRITE_FONT_WEIGHT weight,
@@ -351,41 +230,9 @@ HRESULT Text::OnDestroy() {
 
 // --- drawing -----------------------------------------------------------------------------
 
-HRESULT Text::Draw() {
-    if (!IsReady())
-        return S_OK;
-    HRESULT hr = CreateDeviceResources();
-    bool haveTarget = false;
-    bool occluded = false;
-    if (SUCCEEDED(hr)) {
-        CritSecGuard guard(m_lock);
-        haveTarget = m_renderTarget != nullptr;
-        if (haveTarget) {
-            occluded = (m_renderTarget->CheckWindowState() & D2D1_WINDOW_STATE_OCCLUDED) != 0;
-            m_renderTarget->BeginDraw();
-            m_renderTarget->Clear(m_backgroundColor);
-            if (m_iconBitmap && m_iconShown)
-                m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, m_iconOpacity,
-                                           D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-            if (m_textLayout && m_textBrush)
-                m_renderTarget->DrawTextLayout(m_textOrigin, m_textLayout, m_textBrush);
-            hr = WidgetSupport::AfterEndDraw(m_renderTarget->EndDraw());
-            if (hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET))
-                DiscardDeviceResources();
-        }
-    }
-    if (FAILED(hr))
-        LOG_AT_HERE("EndDraw Failed hr = %x", static_cast<unsigned>(hr));
-    return m_repaint.FinishDraw(hr, haveTarget, occluded, this);
-}
-
-HRESULT Text::OnRender() {
-    return m_repaint.PaintResult(Draw());
-}
-
-HRESULT Text::OnSize(UINT width, UINT height) {
-    CritSecGuard guard(m_lock);
-    if (!m_renderTarget)
-        return S_OK;
-    return m_renderTarget->Resize(D2D1::SizeU(width, height));
+void Text::PaintFace(D2D1_SIZE_F) {
+    if (m_iconBitmap && m_iconShown)
+        m_renderTarget->DrawBitmap(m_iconBitmap, m_iconRect, m_iconOpacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    if (m_textLayout && m_textBrush)
+        m_renderTarget->DrawTextLayout(m_textOrigin, m_textLayout, m_textBrush);
 }

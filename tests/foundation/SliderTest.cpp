@@ -170,3 +170,20 @@ TEST_F(SliderTest, SetValueOutsideTheRangeKeepsTheSliderWorking) {
     SendMouse(slider.window, WM_LBUTTONUP, At(100), 20);
     EXPECT_TRUE(m_parent->Commands().empty()) << "an inverted range reports nothing";
 }
+
+TEST_F(SliderTest, ResizedSliderReportsValuesOverItsNewWidth) {
+    // Made narrower, then given the full width: the track runs over the new width.
+    auto slider = Add<Slider>(0, 0, kWidth / 2, kHeight, [](Slider* s) {
+        s->SetMinimum(0);
+        s->SetMaximum(360);
+        s->SetValue(0);
+    });
+    slider.window->SetSize(kWidth, kHeight);
+    m_parent->Clear();
+    SendMouse(slider.window, WM_LBUTTONDOWN, At(270), 20);
+    SendMouse(slider.window, WM_LBUTTONUP, At(270), 20);
+    std::vector<Report> seen;
+    for (const auto& command : m_parent->Commands())
+        seen.push_back({LOWORD(command.wParam), static_cast<short>(HIWORD(command.wParam))});
+    EXPECT_EQ((std::vector<Report>{{0, 270}, {1, 270}}), seen);
+}
