@@ -162,9 +162,7 @@ TEST(MediaBufferLock, PlainBufferYieldsTheFirstScanLine) {
 
 TEST(MediaBufferLock, TwoDimensionalBufferReportsItsOwnPitch) {
     ComPointer<IMFMediaBuffer> buffer;
-    HRESULT hr = MFCreate2DMediaBuffer(8, 4, 21 /* D3DFMT_A8R8G8B8 */, FALSE, buffer.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        GTEST_SKIP() << "MFCreate2DMediaBuffer is not available here: 0x" << std::hex << hr;
+    ASSERT_EQ(S_OK, MFCreate2DMediaBuffer(8, 4, 21 /* D3DFMT_A8R8G8B8 */, FALSE, buffer.ReleaseAndGetAddressOf()));
     MediaBufferLock lock(buffer);
     BYTE* scan0 = nullptr;
     LONG stride = 0;

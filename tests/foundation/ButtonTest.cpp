@@ -96,10 +96,17 @@ bool LeftButtonHeld() {
     return g_leftButtonHeld;
 }
 
+// The zoom buttons read the test's mouse button while this lives, however the test ends.
+struct ButtonHeldSourceScope {
+    ButtonHeldSourceScope() : previous(ZoomButton::ReplaceButtonHeldSource(LeftButtonHeld)) {}
+    ~ButtonHeldSourceScope() { ZoomButton::ReplaceButtonHeldSource(previous); }
+    ZoomButton::ButtonHeldSource previous;
+};
+
 } // namespace
 
 TEST_F(ButtonTest, ZoomButtonDoubleClickIsAPressOnlyWhileTheButtonIsHeld) {
-    const ZoomButton::ButtonHeldSource previous = ZoomButton::ReplaceButtonHeldSource(LeftButtonHeld);
+    ButtonHeldSourceScope heldSource;
     auto w = Add<ZoomButton>(4, 4, 32, 32);
     for (bool held : {false, true}) {
         SCOPED_TRACE(held);
@@ -112,7 +119,6 @@ TEST_F(ButtonTest, ZoomButtonDoubleClickIsAPressOnlyWhileTheButtonIsHeld) {
             EXPECT_EQ(MAKEWPARAM(0, ZoomButton::kPressed), commands[0].wParam);
         }
     }
-    ZoomButton::ReplaceButtonHeldSource(previous);
 }
 
 namespace {
