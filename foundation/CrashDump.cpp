@@ -38,6 +38,26 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
                           pointers ? &exception : nullptr, nullptr, nullptr);
     }
 
+    // Which fault, where: the module and the offset into it find the line in a build's map.
+    if (pointers && pointers->ExceptionRecord) {
+        const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+        HMODULE module = nullptr;
+        wchar_t moduleName[MAX_PATH] = L"?";
+        if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCWSTR>(record->ExceptionAddress), &module) &&
+            module) {
+            wchar_t path[MAX_PATH] = {};
+            DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+            if (length > 0 && length < MAX_PATH) {
+                const wchar_t* slash = wcsrchr(path, L'\\');
+                lstrcpynW(moduleName, slash ? slash + 1 : path, MAX_PATH);
+            }
+        }
+        const auto offset = reinterpret_cast<ULONG_PTR>(record->ExceptionAddress) - reinterpret_cast<ULONG_PTR>(module);
+        WriteLog("Unhandled exception 0x%08lX at %ls+0x%llX on thread %lu", static_cast<unsigned long>(record->ExceptionCode),
+                 moduleName, static_cast<unsigned long long>(offset), static_cast<unsigned long>(GetCurrentThreadId()));
+    }
+
     unsigned int registers[4] = {};
     if (pointers && pointers->ContextRecord) {
         const CONTEXT* context = pointers->ContextRecord;
