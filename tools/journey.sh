@@ -14,7 +14,13 @@
 # On the test display by default (DISPLAY set, as tools/test.sh does); with --watch on your
 # display (or Xvfb when there is none) with pauses, for a person to follow. Needs the build
 # tree's PellatixPro.exe, JourneyDriver.exe and the test filters, and ImageMagick.
+#
+# Under Wine 8 the program now and then dies inside Wine's wined3d (README, "The Wine
+# version"). When the crash handler's log line names one of Wine's graphics modules the journey
+# starts again from the beginning, twice at most, and says so; any other failure is final.
 set -uo pipefail
+args=("$@")
+attempt=${PELLATIX_JOURNEY_ATTEMPT:-1}
 build=$(cd "${1:?usage: journey.sh <build-dir> [--watch]}" && pwd)
 watch=0
 [ "${2:-}" = "--watch" ] && watch=1
@@ -36,6 +42,8 @@ fi
 [ -n "${DISPLAY:-}" ] || { echo "journey: no DISPLAY; run under tools/test.sh or with --watch" >&2; exit 1; }
 eval "$("$here/wine-env.sh" --print "$build")"
 if [ ! -f "$WINEPREFIX/.pellatix-stamp" ]; then "$here/wine-env.sh" "$build" || exit 1; fi
+source "$here/program-log.sh"
+log_lines_at_start=$(program_log_length)
 
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 pause() { [ $watch -eq 1 ] && sleep "${1:-2}"; return 0; }
@@ -53,10 +61,21 @@ finish() {
     # The virtual camera is registered for the journey only.
     "$PELLATIX_WINE" regsvr32 /s /u "$(winpath "$filters")" >/dev/null 2>&1
     [ $watch -eq 1 ] && stop_virtual_display
+    if [ "$rc" -eq 3 ] && [ "$attempt" -lt 3 ]; then
+        echo "journey: a crash inside Wine, not the program's: starting again ($((attempt + 1)) of 3)"
+        PELLATIX_JOURNEY_ATTEMPT=$((attempt + 1)) exec bash "$0" "${args[@]}"
+    fi
+    [ "$rc" -eq 3 ] && rc=1
     exit "$rc"
 }
 fail() {
     echo "journey: FAILED: $*" >&2
+    local crash
+    if { [ -z "$program_pid" ] || ! kill -0 "$program_pid" 2>/dev/null; } &&
+        crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
+        echo "journey: the program crashed inside Wine's graphics modules: $crash" >&2
+        finish 3
+    fi
     finish 1
 }
 step() { echo "== $*"; }

@@ -24,14 +24,8 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 
-# The program's log, in the prefix's temporary folder.
-program_log() { find "$WINEPREFIX/drive_c/users" -name MorvaneSoftLog.txt 2>/dev/null | head -n 1; }
+source "$here/program-log.sh"
 log_lines_at_start=0
-new_log_lines() {
-    local log
-    log=$(program_log)
-    [ -n "$log" ] && tail -n +"$((log_lines_at_start + 1))" "$log" | tr -d '\r'
-}
 
 program_pid=
 stop_program() {
@@ -79,10 +73,7 @@ probe_screenshot() {
 }
 
 attempt() {
-    local log
-    log=$(program_log)
-    log_lines_at_start=0
-    [ -n "$log" ] && log_lines_at_start=$(wc -l <"$log")
+    log_lines_at_start=$(program_log_length)
     local started=$SECONDS
 
     "$PELLATIX_WINE" "$program" </dev/null >/dev/null 2>&1 &
@@ -134,14 +125,14 @@ ended_early() {
 }
 crashed_where() {
     local crash
-    crash=$(new_log_lines | grep -a "Unhandled exception" | tail -n 1)
     echo "the program's last log lines:" >&2
-    new_log_lines | tail -n 15 >&2
-    if echo "$crash" | grep -Eq " at (wined3d|d3d10core|d3d11|dxgi|d2d1)\.dll\+"; then
-        reason="the program crashed inside Wine's graphics modules: ${crash#*] }"
+    program_log_since "$log_lines_at_start" | tail -n 15 >&2
+    if crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
+        reason="the program crashed inside Wine's graphics modules: $crash"
         echo "screenshot-check: $reason" >&2
         return 3
     fi
+    crash=$(program_log_since "$log_lines_at_start" | grep -a "Unhandled exception" | tail -n 1)
     reason="the program failed${crash:+: ${crash#*] }}"
     echo "screenshot-check: $reason" >&2
     return 1

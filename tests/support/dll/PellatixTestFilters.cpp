@@ -44,6 +44,11 @@ std::wstring ModuleDirectory() {
 VirtualCameraConfig CameraConfig() {
     VirtualCameraConfig config;
     config.fixtureDirectory = ModuleDirectory() + L"camera\\";
+    // Ten frames a second: enough for a person to watch and for the journey, and under Wine 8 it
+    // keeps the frame thread's drawing out of the window thread's way most of the time (Wine's
+    // Direct2D lets the two meet inside wined3d, which crashes the program).
+    for (TestSupport::VirtualCameraFormat& format : config.formats)
+        format.intervals = {1000000};
     return config;
 }
 
