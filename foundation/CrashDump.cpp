@@ -21,24 +21,8 @@ void InstallCrashHandler(int flags) {
 }
 
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
-    wchar_t folder[MAX_PATH + 1] = {};
-    DWORD n = GetTempPathW(MAX_PATH, folder);
-    if (n == 0 || n > MAX_PATH)
-        return EXCEPTION_EXECUTE_HANDLER;
-
-    std::wstring path = std::wstring(folder, n) + L"MorvaneDumpfile.dmp";
-    UniqueFileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) {
-        MINIDUMP_EXCEPTION_INFORMATION exception = {};
-        exception.ThreadId = GetCurrentThreadId();
-        exception.ExceptionPointers = pointers;
-        exception.ClientPointers = FALSE;
-        MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), MiniDumpNormal,
-                          pointers ? &exception : nullptr, nullptr, nullptr);
-    }
-
     // Which fault, where: the module and the offset into it find the line in a build's map.
+    // Logged first: writing the dump can take long, and may fail in a damaged process.
     if (pointers && pointers->ExceptionRecord) {
         const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
         HMODULE module = nullptr;
@@ -56,6 +40,23 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
         const auto offset = reinterpret_cast<ULONG_PTR>(record->ExceptionAddress) - reinterpret_cast<ULONG_PTR>(module);
         WriteLog("Unhandled exception 0x%08lX at %ls+0x%llX on thread %lu", static_cast<unsigned long>(record->ExceptionCode),
                  moduleName, static_cast<unsigned long long>(offset), static_cast<unsigned long>(GetCurrentThreadId()));
+    }
+
+    wchar_t folder[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH, folder);
+    if (n == 0 || n > MAX_PATH)
+        return EXCEPTION_EXECUTE_HANDLER;
+
+    std::wstring path = std::wstring(folder, n) + L"MorvaneDumpfile.dmp";
+    UniqueFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+        MINIDUMP_EXCEPTION_INFORMATION exception = {};
+        exception.ThreadId = GetCurrentThreadId();
+        exception.ExceptionPointers = pointers;
+        exception.ClientPointers = FALSE;
+        MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), MiniDumpNormal,
+                          pointers ? &exception : nullptr, nullptr, nullptr);
     }
 
     unsigned int registers[4] = {};

@@ -70,9 +70,12 @@ finish() {
 }
 fail() {
     echo "journey: FAILED: $*" >&2
+    echo "journey: the program's last log lines:" >&2
+    program_log_since "$log_lines_at_start" | tail -n 15 >&2
+    # A crashed program may still be writing its dump when a step gives up: the log line, written
+    # first, is what counts.
     local crash
-    if { [ -z "$program_pid" ] || ! kill -0 "$program_pid" 2>/dev/null; } &&
-        crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
+    if crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
         echo "journey: the program crashed inside Wine's graphics modules: $crash" >&2
         finish 3
     fi
@@ -124,7 +127,8 @@ print(int(x0+0.2*pw), int(y0+0.25*ph), int(x0+0.8*pw), int(y0+0.25*ph))")
     pause 1
 }
 
-# Waits for the next snapshot file and prints its path.
+# Presses the snapshot button, waits for the next snapshot file and sets $file to its path.
+# Runs in the journey's own shell (not in a subshell), so that a failure ends the journey.
 snapshot() {
     local before after
     before=$(ls "$out/snapshots" | grep -c '\.jpg$')
@@ -136,7 +140,7 @@ snapshot() {
     done
     [ "$after" -gt "$before" ] || fail "no snapshot file appeared in $out/snapshots"
     # Files are named by the second: the newest by time.
-    ls -t "$out/snapshots"/*.jpg | head -n 1
+    file=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
 }
 
 # Checks one pixel of an image (at fractions of its size) against a colour within a tolerance.
@@ -188,7 +192,7 @@ press right 0
 stroke 16/9
 shot 2-live-stroke
 step "snapshot of the live picture"
-file=$(snapshot) || fail "no snapshot"
+snapshot
 echo "snapshot: $file"
 expect_pixel "$file" 0.10 0.10 "255 0 0" "camera picture (red quadrant)"
 expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture (white quadrant)"
@@ -205,7 +209,7 @@ press bottom 2
 stroke 16/9
 shot 4-drawing-stroke
 step "snapshot of the drawing board"
-file=$(snapshot) || fail "no snapshot"
+snapshot
 echo "snapshot: $file"
 expect_pixel "$file" 0.10 0.10 "255 255 255" "white page"
 expect_pixel "$file" 0.90 0.90 "255 255 255" "white page"
@@ -218,7 +222,7 @@ step "back to the live mode"
 press top 0
 sleep 4
 shot 7-live-again
-file=$(snapshot) || fail "no snapshot"
+snapshot
 echo "snapshot: $file"
 expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture again (blue quadrant)"
 expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture again (white quadrant)"

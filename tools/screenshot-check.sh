@@ -42,6 +42,14 @@ attempt_failed() {
     reason=$*
     echo "screenshot-check: $reason" >&2
     stop_program
+    # A crashed program may still be writing its dump when a step gives up: the log line, written
+    # first, is what counts.
+    local crash
+    if crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
+        reason="the program crashed inside Wine's graphics modules: $crash"
+        echo "screenshot-check: $reason" >&2
+        return 3
+    fi
     return 1
 }
 
