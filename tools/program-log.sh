@@ -3,8 +3,8 @@
 # program's log in the prefix's temporary folder, and tells a crash inside Wine's graphics
 # modules from any other by the module the crash handler names.
 #
-# Under Wine 8 the program now and then dies in wined3d while the camera's frame thread and the
-# window thread both draw (README, "The Wine version"); the scripts start it again then.
+# Under Wine 8 the program now and then dies in wined3d while it draws a bar button (README,
+# "The Wine version"); the scripts start it again then.
 
 program_log() { find "$WINEPREFIX/drive_c/users" -name MorvaneSoftLog.txt 2>/dev/null | head -n 1; }
 

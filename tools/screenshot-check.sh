@@ -4,10 +4,10 @@
 # window background) and closes it as a user would (WM_CLOSE); the program must then end on
 # its own with exit code 0.
 #
-# Under Wine 8 the program now and then dies inside Wine's wined3d while its widget threads make
-# and draw their Direct2D targets (README, "The Wine version"). Such a crash, told apart by the
-# module the crash handler names in the program's log, is Wine's: the check starts again, twice
-# at most, and says so. A crash anywhere else, or any other failure, fails at once.
+# Under Wine 8 the program now and then dies inside Wine's wined3d while it draws a bar button
+# (README, "The Wine version"). Such a crash, told apart by the module the crash handler names
+# in the program's log, is Wine's: the check starts again, twice at most, and says so. A crash
+# anywhere else, or any other failure, fails at once.
 #
 #   tools/screenshot-check.sh <build-dir> <PellatixPro.exe> <ProgramWindowProbe.exe> <out.png>
 set -uo pipefail

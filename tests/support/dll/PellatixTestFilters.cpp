@@ -44,9 +44,8 @@ std::wstring ModuleDirectory() {
 VirtualCameraConfig CameraConfig() {
     VirtualCameraConfig config;
     config.fixtureDirectory = ModuleDirectory() + L"camera\\";
-    // Ten frames a second: enough for a person to watch and for the journey, and under Wine 8 it
-    // keeps the frame thread's drawing out of the window thread's way most of the time (Wine's
-    // Direct2D lets the two meet inside wined3d, which crashes the program).
+    // Ten frames a second: the picture is a still, so nobody sees the difference, and under Wine 8
+    // fewer frames are drawn beside the window thread's drawing (README, "The Wine version").
     for (TestSupport::VirtualCameraFormat& format : config.formats)
         format.intervals = {1000000};
     return config;
