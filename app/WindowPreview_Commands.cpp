@@ -270,8 +270,12 @@ HRESULT WindowPreview::OpenIntervalTimerDialog(LPARAM position) {
 HRESULT WindowPreview::TakeSnapshot() {
     if (!EnsureDirectory(m_recordPath))
         return S_OK;
-    if (PreviewEngine* active = Active())
-        active->Snapshot(m_recordPath, m_mode);
+    if (PreviewEngine* active = Active()) {
+        // A snapshot that could not be made or written leaves no file: the log says why.
+        const HRESULT hr = active->Snapshot(m_recordPath, m_mode);
+        if (FAILED(hr))
+            LOG_AT_HERE("The snapshot could not be saved hr = 0x%X", static_cast<unsigned>(hr));
+    }
     return S_OK;
 }
 

@@ -21,6 +21,27 @@ void InstallCrashHandler(int flags) {
 }
 
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
+    // Which fault, where: the module and the offset into it find the line in a build's map.
+    // Logged first: writing the dump can take long, and may fail in a damaged process.
+    if (pointers && pointers->ExceptionRecord) {
+        const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+        HMODULE module = nullptr;
+        wchar_t moduleName[MAX_PATH] = L"?";
+        if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCWSTR>(record->ExceptionAddress), &module) &&
+            module) {
+            wchar_t path[MAX_PATH] = {};
+            DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+            if (length > 0 && length < MAX_PATH) {
+                const wchar_t* slash = wcsrchr(path, L'\\');
+                lstrcpynW(moduleName, slash ? slash + 1 : path, MAX_PATH);
+            }
+        }
+        const auto offset = reinterpret_cast<ULONG_PTR>(record->ExceptionAddress) - reinterpret_cast<ULONG_PTR>(module);
+        WriteLog("Unhandled exception 0x%08lX at %ls+0x%llX on thread %lu", static_cast<unsigned long>(record->ExceptionCode),
+                 moduleName, static_cast<unsigned long long>(offset), static_cast<unsigned long>(GetCurrentThreadId()));
+    }
+
     wchar_t folder[MAX_PATH + 1] = {};
     DWORD n = GetTempPathW(MAX_PATH, folder);
     if (n == 0 || n > MAX_PATH)

@@ -1,6 +1,7 @@
 #pragma once
 // The crash-dump filter: after an unhandled exception it writes "MorvaneDumpfile.dmp" to the
-// temporary folder and a log line with the registers, and lets the process end.
+// temporary folder, a log line naming the fault and the module it happened in, a log line with
+// the registers, and lets the process end.
 
 #include <windows.h>
 

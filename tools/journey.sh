@@ -14,7 +14,13 @@
 # On the test display by default (DISPLAY set, as tools/test.sh does); with --watch on your
 # display (or Xvfb when there is none) with pauses, for a person to follow. Needs the build
 # tree's PellatixPro.exe, JourneyDriver.exe and the test filters, and ImageMagick.
+#
+# Under Wine 8 the program now and then dies inside Wine's wined3d (README, "The Wine
+# version"). When the crash handler's log line names one of Wine's graphics modules the journey
+# starts again from the beginning, twice at most, and says so; any other failure is final.
 set -uo pipefail
+args=("$@")
+attempt=${PELLATIX_JOURNEY_ATTEMPT:-1}
 build=$(cd "${1:?usage: journey.sh <build-dir> [--watch]}" && pwd)
 watch=0
 [ "${2:-}" = "--watch" ] && watch=1
@@ -36,6 +42,8 @@ fi
 [ -n "${DISPLAY:-}" ] || { echo "journey: no DISPLAY; run under tools/test.sh or with --watch" >&2; exit 1; }
 eval "$("$here/wine-env.sh" --print "$build")"
 if [ ! -f "$WINEPREFIX/.pellatix-stamp" ]; then "$here/wine-env.sh" "$build" || exit 1; fi
+source "$here/program-log.sh"
+log_lines_at_start=$(program_log_length)
 
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 pause() { [ $watch -eq 1 ] && sleep "${1:-2}"; return 0; }
@@ -53,10 +61,24 @@ finish() {
     # The virtual camera is registered for the journey only.
     "$PELLATIX_WINE" regsvr32 /s /u "$(winpath "$filters")" >/dev/null 2>&1
     [ $watch -eq 1 ] && stop_virtual_display
+    if [ "$rc" -eq 3 ] && [ "$attempt" -lt 3 ]; then
+        echo "journey: a crash inside Wine, not the program's: starting again ($((attempt + 1)) of 3)"
+        PELLATIX_JOURNEY_ATTEMPT=$((attempt + 1)) exec bash "$0" "${args[@]}"
+    fi
+    [ "$rc" -eq 3 ] && rc=1
     exit "$rc"
 }
 fail() {
     echo "journey: FAILED: $*" >&2
+    echo "journey: the program's last log lines:" >&2
+    program_log_since "$log_lines_at_start" | tail -n 15 >&2
+    # A crashed program may still be writing its dump when a step gives up: the log line, written
+    # first, is what counts.
+    local crash
+    if crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
+        echo "journey: the program crashed inside Wine's graphics modules: $crash" >&2
+        finish 3
+    fi
     finish 1
 }
 step() { echo "== $*"; }
@@ -105,7 +127,8 @@ print(int(x0+0.2*pw), int(y0+0.25*ph), int(x0+0.8*pw), int(y0+0.25*ph))")
     pause 1
 }
 
-# Waits for the next snapshot file and prints its path.
+# Presses the snapshot button, waits for the next snapshot file and sets $file to its path.
+# Runs in the journey's own shell (not in a subshell), so that a failure ends the journey.
 snapshot() {
     local before after
     before=$(ls "$out/snapshots" | grep -c '\.jpg$')
@@ -117,7 +140,7 @@ snapshot() {
     done
     [ "$after" -gt "$before" ] || fail "no snapshot file appeared in $out/snapshots"
     # Files are named by the second: the newest by time.
-    ls -t "$out/snapshots"/*.jpg | head -n 1
+    file=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
 }
 
 # Checks one pixel of an image (at fractions of its size) against a colour within a tolerance.
@@ -169,7 +192,7 @@ press right 0
 stroke 16/9
 shot 2-live-stroke
 step "snapshot of the live picture"
-file=$(snapshot) || fail "no snapshot"
+snapshot
 echo "snapshot: $file"
 expect_pixel "$file" 0.10 0.10 "255 0 0" "camera picture (red quadrant)"
 expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture (white quadrant)"
@@ -186,7 +209,7 @@ press bottom 2
 stroke 16/9
 shot 4-drawing-stroke
 step "snapshot of the drawing board"
-file=$(snapshot) || fail "no snapshot"
+snapshot
 echo "snapshot: $file"
 expect_pixel "$file" 0.10 0.10 "255 255 255" "white page"
 expect_pixel "$file" 0.90 0.90 "255 255 255" "white page"
@@ -199,7 +222,7 @@ step "back to the live mode"
 press top 0
 sleep 4
 shot 7-live-again
-file=$(snapshot) || fail "no snapshot"
+snapshot
 echo "snapshot: $file"
 expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture again (blue quadrant)"
 expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture again (white quadrant)"

@@ -4,6 +4,11 @@
 # window background) and closes it as a user would (WM_CLOSE); the program must then end on
 # its own with exit code 0.
 #
+# Under Wine 8 the program now and then dies inside Wine's wined3d while it draws a bar button
+# (README, "The Wine version"). Such a crash, told apart by the module the crash handler names
+# in the program's log, is Wine's: the check starts again, twice at most, and says so. A crash
+# anywhere else, or any other failure, fails at once.
+#
 #   tools/screenshot-check.sh <build-dir> <PellatixPro.exe> <ProgramWindowProbe.exe> <out.png>
 set -uo pipefail
 build=${1:?usage: screenshot-check.sh <build-dir> <program> <probe> <out.png>}
@@ -19,29 +24,48 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 
-fail() {
-    echo "screenshot-check: $*" >&2
-    if [ -n "${program_pid:-}" ] && kill -0 "$program_pid" 2>/dev/null; then
+source "$here/program-log.sh"
+log_lines_at_start=0
+
+program_pid=
+stop_program() {
+    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
         kill "$program_pid" 2>/dev/null
         wait "$program_pid" 2>/dev/null
     fi
-    exit 1
+    program_pid=
+}
+# One attempt; returns 0 when it passed, 3 when the program died inside Wine's graphics
+# modules, 1 for any other failure (with the reason on stderr).
+reason=
+attempt_failed() {
+    reason=$*
+    echo "screenshot-check: $reason" >&2
+    stop_program
+    # A crashed program may still be writing its dump when a step gives up: the log line, written
+    # first, is what counts.
+    local crash
+    if crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
+        reason="the program crashed inside Wine's graphics modules: $crash"
+        echo "screenshot-check: $reason" >&2
+        return 3
+    fi
+    return 1
 }
 
-"$PELLATIX_WINE" "$program" </dev/null >/dev/null 2>&1 &
-program_pid=$!
-
-geometry=$(timeout 60 "$PELLATIX_WINE" "$probe" find 40 </dev/null 2>/dev/null | tr -d '\r' | tail -n 1)
-read -r left top width height <<<"$geometry"
-[ -n "${height:-}" ] || fail "the main window did not appear within 40 s"
-echo "main window client area: ${width}x${height} at ($left, $top)"
-[ "$width" -gt 100 ] && [ "$height" -gt 100 ] || fail "the main window is too small: ${width}x${height}"
+wait_for_exit() {
+    local seconds=$1
+    for _ in $(seq 1 $((seconds * 10))); do
+        kill -0 "$program_pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 # Probe points inside the client area must show the window background, RGB(235, 235, 235).
-# The first paint comes when it comes: take the whole screen again until it shows, for 20 s at most.
 probe_screenshot() {
     rm -f "$shot"
-    import -window root "$shot" || fail "import could not take a screenshot"
+    import -window root "$shot" || return 1
     bad=0
     for fx in 1 2 3; do
         for fy in 1 2 3; do
@@ -55,23 +79,79 @@ probe_screenshot() {
         done
     done
 }
-for _ in $(seq 1 40); do
-    probe_screenshot
-    [ "$bad" -eq 0 ] && break
-    sleep 0.5
-done
-echo "screenshot: $shot"
-[ "$bad" -eq 0 ] || echo "$last_bad"
-[ "$bad" -eq 0 ] || fail "$bad probe points do not show the main window's background"
 
-timeout 30 "$PELLATIX_WINE" "$probe" close </dev/null >/dev/null 2>&1 || fail "could not post WM_CLOSE to the main window"
-for _ in $(seq 1 200); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
+attempt() {
+    log_lines_at_start=$(program_log_length)
+    local started=$SECONDS
+
+    "$PELLATIX_WINE" "$program" </dev/null >/dev/null 2>&1 &
+    program_pid=$!
+
+    geometry=$(timeout 60 "$PELLATIX_WINE" "$probe" find 40 </dev/null 2>/dev/null | tr -d '\r' | tail -n 1)
+    read -r left top width height <<<"$geometry"
+    [ -n "${height:-}" ] || { attempt_failed "the main window did not appear within 40 s"; return; }
+    echo "main window client area: ${width}x${height} at ($left, $top), $((SECONDS - started)) s after start"
+    [ "$width" -gt 100 ] && [ "$height" -gt 100 ] || { attempt_failed "the main window is too small: ${width}x${height}"; return; }
+
+    # The first paint comes when it comes: take the whole screen again until it shows, 20 s at most.
+    for _ in $(seq 1 40); do
+        probe_screenshot || { attempt_failed "import could not take a screenshot"; return; }
+        [ "$bad" -eq 0 ] && break
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    echo "screenshot: $shot, $((SECONDS - started)) s after start"
+    if [ "$bad" -ne 0 ]; then
+        echo "$last_bad"
+        kill -0 "$program_pid" 2>/dev/null || { ended_early; return; }
+        attempt_failed "$bad probe points do not show the main window's background"
+        return
+    fi
+
+    timeout 30 "$PELLATIX_WINE" "$probe" close </dev/null >/dev/null 2>&1 || {
+        kill -0 "$program_pid" 2>/dev/null || { ended_early; return; }
+        attempt_failed "could not post WM_CLOSE to the main window"
+        return
+    }
+    wait_for_exit 20 || { attempt_failed "the program did not end within 20 s of WM_CLOSE"; return; }
+    wait "$program_pid"
+    local rc=$?
+    program_pid=
+    echo "the program ended with exit code $rc, $((SECONDS - started)) s after start"
+    [ "$rc" -eq 0 ] && return 0
+    crashed_where
+}
+
+# The program is gone before it was closed, or ended with an error: its log says whether a crash
+# inside Wine's graphics modules ended it.
+ended_early() {
+    wait "$program_pid"
+    local rc=$?
+    program_pid=
+    echo "the program ended by itself with exit code $rc" >&2
+    crashed_where
+}
+crashed_where() {
+    local crash
+    echo "the program's last log lines:" >&2
+    program_log_since "$log_lines_at_start" | tail -n 15 >&2
+    if crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
+        reason="the program crashed inside Wine's graphics modules: $crash"
+        echo "screenshot-check: $reason" >&2
+        return 3
+    fi
+    crash=$(program_log_since "$log_lines_at_start" | grep -a "Unhandled exception" | tail -n 1)
+    reason="the program failed${crash:+: ${crash#*] }}"
+    echo "screenshot-check: $reason" >&2
+    return 1
+}
+
+for try in 1 2 3; do
+    attempt
+    rc=$?
+    [ "$rc" -eq 0 ] && { echo "screenshot-check: passed"; exit 0; }
+    [ "$rc" -eq 3 ] && [ "$try" -lt 3 ] || break
+    echo "screenshot-check: a Wine crash, not the program's: starting again ($((try + 1)) of 3)"
 done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 20 s of WM_CLOSE"
-wait "$program_pid"
-rc=$?
-program_pid=
-[ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
-echo "the program ended with exit code 0"
+echo "screenshot-check: FAILED: $reason" >&2
+exit 1

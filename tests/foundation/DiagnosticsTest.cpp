@@ -62,6 +62,7 @@ TEST_F(DiagnosticsTest, CrashingProcessLeavesADumpAndARegisterLine) {
     ASSERT_GE(dump.size(), 4u) << "no dump written";
     EXPECT_EQ(dump.substr(0, 4), "MDMP");
     EXPECT_NE(Log().find("] eax   "), std::string::npos) << Log();
+    EXPECT_NE(Log().find("] Unhandled exception 0xC0000005 at FoundationCrashChild.exe+0x"), std::string::npos) << Log();
 }
 
 TEST_F(DiagnosticsTest, StartUpReportLogsProcessorAdaptersVersionAndWindows) {

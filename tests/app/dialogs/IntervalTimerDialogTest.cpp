@@ -1,19 +1,26 @@
-// The interval-timer dialog on a preview window with recording engines: its values and limits,
-// a real run of snapshots, and closing it while it runs.
+// The interval-timer dialog on a preview window: its values and limits, a run of snapshots into
+// recording engines, a run on the drawing board's real engine read back from the files it writes,
+// and closing the dialog while it runs.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <commctrl.h>
+#include <strsafe.h>
+#include <wincodec.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "app/CommandCodes.h"
 #include "app/IntervalTimerDialog.h"
+#include "foundation/ComPointer.h"
 #include "foundation/Localization.h"
 #include "foundation/MessageBoxDialog.h"
+#include "foundation/Settings.h"
 #include "tests/app/PreviewFixture.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -33,6 +40,95 @@ void Spin(HWND dialog, int id, int request) {
 
 void Click(HWND dialog, int id) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// The names of the files (not folders) in `folder`, sorted.
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A picture file read back through WIC: its container, its size and all its pixels.
+struct DecodedPicture {
+    HRESULT hr = E_FAIL;
+    GUID container = GUID_NULL;
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<BYTE> bgra;
+};
+
+DecodedPicture Decode(const std::wstring& path) {
+    DecodedPicture d;
+    ComPointer<IWICImagingFactory> factory;
+    ComPointer<IWICBitmapDecoder> decoder;
+    ComPointer<IWICBitmapFrameDecode> frame;
+    ComPointer<IWICFormatConverter> converter;
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
+                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                decoder.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = decoder->GetContainerFormat(&d.container);
+    if (SUCCEEDED(hr))
+        hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = frame->GetSize(&d.width, &d.height);
+    if (SUCCEEDED(hr))
+        hr = factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr)) {
+        d.bgra.resize(static_cast<size_t>(d.width) * d.height * 4);
+        hr = converter->CopyPixels(nullptr, d.width * 4, static_cast<UINT>(d.bgra.size()), d.bgra.data());
+    }
+    d.hr = hr;
+    return d;
+}
+
+// Whole seconds of a local time, for comparing snapshot names with the clock.
+long long Seconds(const SYSTEMTIME& time) {
+    FILETIME file = {};
+    if (!SystemTimeToFileTime(&time, &file))
+        return -1;
+    return ((static_cast<long long>(file.dwHighDateTime) << 32) | file.dwLowDateTime) / 10000000;
+}
+
+long long LocalSecondsNow() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    return Seconds(now);
+}
+
+// The local time a snapshot's name gives ("2026-12-17-093005.jpg": the year, month, day, hour,
+// minute and second), or -1 when the name is not exactly of that form.
+long long SnapshotNameSeconds(const std::wstring& name) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (swscanf(name.c_str(), L"%d-%d-%d-%2d%2d%2d", &year, &month, &day, &hour, &minute, &second) != 6)
+        return -1;
+    wchar_t again[64];
+    StringCchPrintfW(again, 64, L"%d-%02d-%02d-%02d%02d%02d.jpg", year, month, day, hour, minute, second);
+    if (name != again)
+        return -1;
+    SYSTEMTIME time = {};
+    time.wYear = static_cast<WORD>(year);
+    time.wMonth = static_cast<WORD>(month);
+    time.wDay = static_cast<WORD>(day);
+    time.wHour = static_cast<WORD>(hour);
+    time.wMinute = static_cast<WORD>(minute);
+    time.wSecond = static_cast<WORD>(second);
+    return Seconds(time);
 }
 
 int g_answer = IDOK;
@@ -60,6 +156,30 @@ protected:
         return m_snapshots.size();
     }
     std::vector<std::string> m_snapshots;
+};
+
+// The same preview window with the program's own drawing-board engine, which writes real
+// snapshot files, and "RecordPath" set to a folder of the test's own that does not exist yet.
+class IntervalTimerSnapshotFilesTest : public IntervalTimerDialogTest {
+protected:
+    void SetUp() override {
+        IntervalTimerDialogTest::SetUp();
+        m_scratch = TestSupport::MakeScratchDirectory(L"IntervalSnapshots");
+        m_pictures = m_scratch + L"Pictures";
+        WriteSettingString(L"RecordPath", m_pictures);
+        PreviewEngineFactory engines = CurrentPreviewEngineFactory();
+        engines.createDrawing = DefaultPreviewEngineFactory().createDrawing;
+        m_recordingFactory = ReplacePreviewEngineFactory(engines);
+    }
+    void TearDown() override {
+        // The fixture's recording factory again, which the fixture itself then takes back.
+        ReplacePreviewEngineFactory(m_recordingFactory);
+        IntervalTimerDialogTest::TearDown();
+        TestSupport::RemoveTree(m_scratch);
+    }
+    std::wstring m_scratch;
+    std::wstring m_pictures;
+    PreviewEngineFactory m_recordingFactory = {};
 };
 
 } // namespace
@@ -149,6 +269,59 @@ TEST_F(IntervalTimerDialogTest, ThreeSnapshotsAtTwoSecondsThenTheRunEndsByItself
     EXPECT_EQ(100, SendDlgItemMessageW(dialog, IntervalTimerDialog::Progress, PBM_GETPOS, 0, 0));
     EXPECT_EQ(L"Run", Text(dialog, IntervalTimerDialog::RunButton));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IntervalTimerDialog::SecondsEdit)));
+    EXPECT_EQ(0, m_preview.object->m_intervalElapsed);
+}
+
+TEST_F(IntervalTimerSnapshotFilesTest, ThreeSnapshotsAtTwoSecondsOnTheDrawingBoardWriteThreeJpegsNamedByTheirSecond) {
+    Start();
+    ASSERT_EQ(S_OK, m_preview.object->SwitchMode(WindowPreview::ModeDrawing));
+    HWND dialog = Open();
+    ASSERT_TRUE(IsWindow(dialog));
+    Type(dialog, IntervalTimerDialog::SecondsEdit, L"2");
+    Type(dialog, IntervalTimerDialog::CountEdit, L"3");
+
+    const long long started = LocalSecondsNow();
+    Click(dialog, IntervalTimerDialog::RunButton);
+    ASSERT_EQ(WindowPreview::IntervalRunning, m_preview.object->m_intervalState);
+    ASSERT_TRUE(TestSupport::PumpMessagesUntil(
+        [&] { return m_preview.object->m_intervalState == WindowPreview::IntervalIdle; }, 20000))
+        << FilesIn(m_pictures).size() << " files; the run did not end by itself";
+    const long long ended = LocalSecondsNow();
+
+    // Each snapshot is written before its tick ends, the last one before the run ends.
+    const std::vector<std::wstring> files = FilesIn(m_pictures);
+    ASSERT_EQ(3u, files.size()) << "one file per snapshot, in the record folder that the first one made";
+    long long previous = -1;
+    UINT width = 0, height = 0;
+    for (const std::wstring& name : files) {
+        SCOPED_TRACE(testing::Message() << "file " << std::string(name.begin(), name.end()));
+        const long long taken = SnapshotNameSeconds(name);
+        ASSERT_NE(-1, taken) << "named year-month-day-hhmmss.jpg";
+        EXPECT_LE(started, taken) << "named after the local time it was taken";
+        EXPECT_GE(ended, taken) << "named after the local time it was taken";
+        EXPECT_LT(previous, taken) << "a second of its own, later than the one before";
+        previous = taken;
+
+        const DecodedPicture picture = Decode(m_pictures + L"\\" + name);
+        ASSERT_EQ(S_OK, picture.hr);
+        EXPECT_TRUE(IsEqualGUID(GUID_ContainerFormatJpeg, picture.container));
+        EXPECT_LT(0u, picture.width);
+        EXPECT_LT(0u, picture.height);
+        if (width == 0) {
+            width = picture.width;
+            height = picture.height;
+        }
+        EXPECT_EQ(width, picture.width) << "every snapshot of the same board has the same size";
+        EXPECT_EQ(height, picture.height);
+        // The board's page, black while no page colour is stored, at the centre.
+        const size_t centre = (static_cast<size_t>(picture.height / 2) * picture.width + picture.width / 2) * 4;
+        ASSERT_LT(centre + 2, picture.bgra.size());
+        EXPECT_GT(24, picture.bgra[centre] + picture.bgra[centre + 1] + picture.bgra[centre + 2]);
+    }
+
+    EXPECT_EQ(L"3/3", Text(dialog, IntervalTimerDialog::DoneLabel));
+    EXPECT_EQ(100, SendDlgItemMessageW(dialog, IntervalTimerDialog::Progress, PBM_GETPOS, 0, 0));
+    EXPECT_EQ(L"Run", Text(dialog, IntervalTimerDialog::RunButton));
     EXPECT_EQ(0, m_preview.object->m_intervalElapsed);
 }
 

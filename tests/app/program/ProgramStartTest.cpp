@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <tuple>
 #include <string>
@@ -190,6 +191,83 @@ bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
+// What one start of the program showed, gathered without asserting: a start that Wine's own
+// graphics modules crashed (README, "The Wine version") is told apart and made again.
+struct ProgramRun {
+    bool started = false;
+    bool windowFound = false;
+    bool titleAndChildren = false;
+    std::wstring title;
+    std::vector<Box> boxes, expectedBoxes;
+    std::vector<Box> resizedBoxes, expectedResizedBoxes;
+    std::string startLog; // the program's log as it was with the window up
+    bool ended = false;
+    DWORD exitCode = 99;
+    std::string runLog; // the lines this start wrote
+};
+
+ProgramRun StartAndClose(const std::wstring& program, const std::wstring& directory, const std::wstring& logPath) {
+    ProgramRun run;
+    const size_t logAtStart = TestSupport::ReadFileBytes(logPath).size();
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    run.started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+                                 &startup, &info) != FALSE;
+    if (!run.started)
+        return run;
+    UniqueKernelHandle process(info.hProcess);
+    UniqueKernelHandle thread(info.hThread);
+
+    HWND main = FindMainWindow(info.dwProcessId, 40000);
+    run.windowFound = main != nullptr;
+    if (main) {
+        // The window is shown before its start-up ends: wait for the title and the children.
+        run.titleAndChildren =
+            WaitFor([&] { return GetWindowTextLengthW(main) > 0 && ChildBoxes(main).size() == AreaCount; }, 20000);
+        wchar_t title[128] = {};
+        GetWindowTextW(main, title, ARRAYSIZE(title));
+        run.title = title;
+
+        // The children where the table and the layout put them, at two window sizes.
+        SIZE client = ClientSize(main);
+        run.expectedBoxes = ExpectedBoxes(client.cx, client.cy);
+        WaitFor([&] { return ChildBoxes(main) == run.expectedBoxes; }, 5000);
+        run.boxes = ChildBoxes(main);
+        RECT window = {};
+        GetWindowRect(main, &window);
+        SetWindowPos(main, nullptr, 0, 0, 1400 + (window.right - window.left) - client.cx,
+                     900 + (window.bottom - window.top) - client.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        run.expectedResizedBoxes = ExpectedBoxes(1400, 900);
+        WaitFor([&] { return ChildBoxes(main) == run.expectedResizedBoxes; }, 5000);
+        run.resizedBoxes = ChildBoxes(main);
+        run.startLog = TestSupport::ReadFileBytes(logPath);
+
+        // Closed as the close button would.
+        PostMessageW(main, WM_CLOSE, 0, 0);
+    }
+    // A crashed program writes its dump before it ends, which takes Wine a while.
+    run.ended = WaitForSingleObject(process.Get(), main ? 40000 : 0) == WAIT_OBJECT_0;
+    if (!run.ended) {
+        TerminateProcess(process.Get(), 99);
+        WaitForSingleObject(process.Get(), 5000);
+    }
+    GetExitCodeProcess(process.Get(), &run.exitCode);
+    const std::string log = TestSupport::ReadFileBytes(logPath);
+    run.runLog = log.size() > logAtStart ? log.substr(logAtStart) : std::string();
+    return run;
+}
+
+// The crash handler's line for a fault inside one of Wine's graphics modules.
+bool CrashedInsideWineGraphics(const std::string& log) {
+    for (const char* module : {"wined3d.dll+", "d3d10core.dll+", "d3d11.dll+", "dxgi.dll+", "d2d1.dll+"}) {
+        if (log.find(std::string("Unhandled exception 0xC0000005 at ") + module) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(ProgramStart, StartsFromAnotherFolderShowsItsWindowsAndEndsCleanly) {
@@ -208,49 +286,33 @@ TEST(ProgramStart, StartsFromAnotherFolderShowsItsWindowsAndEndsCleanly) {
     ASSERT_TRUE(CopyTree(built + L"Resources", install + L"Resources"));
     ASSERT_TRUE(AddTestLanguage(install + L"Resources\\"));
 
-    // Pictures a previous selection left in the temporary folder.
-    const std::wstring pictures = temp + L"MorvaneSoftware";
-    ASSERT_TRUE(CreateDirectoryW(pictures.c_str(), nullptr));
-    ASSERT_TRUE(TestSupport::WriteFileBytes(pictures + L"\\выбор 1.png", "png"));
-
     StoredLanguage language(1031);
     TestSupport::TempFolderOverride tempFolder(temp); // the program inherits it
 
-    std::wstring commandLine = L"\"" + install + L"PellatixPro.exe\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, elsewhere.c_str(),
-                               &startup, &info));
-    UniqueKernelHandle process(info.hProcess);
-    UniqueKernelHandle thread(info.hThread);
-
-    HWND main = FindMainWindow(info.dwProcessId, 40000);
-    if (!main)
-        TerminateProcess(process.Get(), 99);
-    ASSERT_TRUE(main) << "the main window did not appear";
-
-    // The window is shown before its start-up ends: wait for the title and the children.
-    EXPECT_TRUE(WaitFor([&] { return GetWindowTextLengthW(main) > 0 && ChildBoxes(main).size() == AreaCount; }, 20000));
+    // Pictures a previous selection left in the temporary folder.
+    const std::wstring pictures = temp + L"MorvaneSoftware";
+    ProgramRun run;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        CreateDirectoryW(pictures.c_str(), nullptr);
+        ASSERT_TRUE(TestSupport::WriteFileBytes(pictures + L"\\выбор 1.png", "png"));
+        run = StartAndClose(install + L"PellatixPro.exe", elsewhere, temp + L"MorvaneSoftLog.txt");
+        if (!CrashedInsideWineGraphics(run.runLog) || attempt == 3)
+            break;
+        std::cout << "start " << attempt << " crashed inside Wine's graphics modules; starting again\n";
+    }
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.windowFound) << "the main window did not appear\n" << run.runLog;
+    EXPECT_TRUE(run.titleAndChildren);
 
     // The stored language was read back and its title found beside the executable.
-    wchar_t title[128] = {};
-    GetWindowTextW(main, title, ARRAYSIZE(title));
-    EXPECT_EQ(std::wstring(kTestTitle), title);
+    EXPECT_EQ(std::wstring(kTestTitle), run.title);
 
     // The seven children where the table and the layout put them, at two window sizes.
-    SIZE client = ClientSize(main);
-    EXPECT_TRUE(WaitFor([&] { return ChildBoxes(main) == ExpectedBoxes(client.cx, client.cy); }, 5000));
-    EXPECT_EQ(ExpectedBoxes(client.cx, client.cy), ChildBoxes(main));
-    RECT window = {};
-    GetWindowRect(main, &window);
-    SetWindowPos(main, nullptr, 0, 0, 1400 + (window.right - window.left) - client.cx,
-                 900 + (window.bottom - window.top) - client.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_TRUE(WaitFor([&] { return ChildBoxes(main) == ExpectedBoxes(1400, 900); }, 5000));
-    EXPECT_EQ(ExpectedBoxes(1400, 900), ChildBoxes(main));
+    EXPECT_EQ(run.expectedBoxes, run.boxes);
+    EXPECT_EQ(run.expectedResizedBoxes, run.resizedBoxes);
 
     // The start-up report with real values.
-    const std::string log = TestSupport::ReadFileBytes(temp + L"MorvaneSoftLog.txt");
+    const std::string& log = run.startLog;
     auto valueOf = [&](const std::string& label) {
         size_t at = log.find(label);
         if (at == std::string::npos)
@@ -263,11 +325,8 @@ TEST(ProgramStart, StartsFromAnotherFolderShowsItsWindowsAndEndsCleanly) {
     EXPECT_EQ("windows 10;\tMajorVersion:10;\tMinorVersion:0", valueOf("Os name:"));
 
     // Closing ends the program with exit code 0 and takes the pictures with it.
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.Get(), 20000)) << "the program did not end";
-    DWORD exitCode = 99;
-    GetExitCodeProcess(process.Get(), &exitCode);
-    EXPECT_EQ(0u, exitCode);
+    ASSERT_TRUE(run.ended) << "the program did not end\n" << run.runLog;
+    EXPECT_EQ(0u, run.exitCode) << run.runLog;
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(pictures.c_str()));
 
     TestSupport::RemoveTree(scratch);

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sourced by the scripts that start the program under Wine (WINEPREFIX set): reads the
+# program's log in the prefix's temporary folder, and tells a crash inside Wine's graphics
+# modules from any other by the module the crash handler names.
+#
+# Under Wine 8 the program now and then dies in wined3d while it draws a bar button (README,
+# "The Wine version"); the scripts start it again then.
+
+program_log() { find "$WINEPREFIX/drive_c/users" -name MorvaneSoftLog.txt 2>/dev/null | head -n 1; }
+
+# The number of lines the log has now: where the lines of a program started next begin.
+program_log_length() {
+    local log
+    log=$(program_log)
+    if [ -n "$log" ]; then wc -l <"$log"; else echo 0; fi
+}
+
+# The log's lines after the first $1.
+program_log_since() {
+    local log
+    log=$(program_log)
+    [ -n "$log" ] && tail -n +"$(($1 + 1))" "$log" | tr -d '\r'
+}
+
+# Succeeds, printing the crash line, when the last crash logged after line $1 happened in one of
+# Wine's graphics modules.
+wine_graphics_crash_since() {
+    local crash
+    crash=$(program_log_since "$1" | grep -a "Unhandled exception" | tail -n 1)
+    echo "$crash" | grep -Eq " at (wined3d|d3d10core|d3d11|dxgi|d2d1)\.dll\+" || return 1
+    echo "${crash#*] }"
+}
