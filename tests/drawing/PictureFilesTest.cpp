@@ -10,6 +10,7 @@
 #include "ToolsFixture.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/FileHelpers.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
 
@@ -24,19 +25,7 @@ void WINAPI FixedTime(LPSYSTEMTIME t) {
     *t = SYSTEMTIME{2024, 3, 0, 3, 14, 5, 9, 42};
 }
 
-std::vector<std::wstring> FilesIn(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
-}
+using TestSupport::FilesIn;
 
 } // namespace
 

@@ -9,45 +9,18 @@
 
 #include "TestFrames.h"
 #include "foundation/ComPointer.h"
+#include "tests/support/PictureFiles.h"
 
 namespace TestPictureFiles {
 
-struct Decoded {
-    HRESULT hr = E_FAIL;
-    GUID container = {};
-    UINT width = 0, height = 0;
-    std::vector<BYTE> bgra; // top-down, straight alpha
+struct Decoded : TestSupport::DecodedPicture {
     unsigned At(UINT x, UINT y) const { return TestFrames::PixelRgb(&bgra[(static_cast<size_t>(y) * width + x) * 4]); }
     BYTE AlphaAt(UINT x, UINT y) const { return bgra[(static_cast<size_t>(y) * width + x) * 4 + 3]; }
 };
 
 inline Decoded Decode(const std::wstring& path) {
     Decoded d;
-    ComPointer<IWICImagingFactory> factory;
-    ComPointer<IWICBitmapDecoder> decoder;
-    ComPointer<IWICBitmapFrameDecode> frame;
-    ComPointer<IWICFormatConverter> converter;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
-                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = decoder->GetContainerFormat(&d.container);
-    if (SUCCEEDED(hr))
-        hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = frame->GetSize(&d.width, &d.height);
-    if (SUCCEEDED(hr))
-        hr = factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(hr)) {
-        d.bgra.resize(static_cast<size_t>(d.width) * d.height * 4);
-        hr = converter->CopyPixels(nullptr, d.width * 4, static_cast<UINT>(d.bgra.size()), d.bgra.data());
-    }
-    d.hr = hr;
+    static_cast<TestSupport::DecodedPicture&>(d) = TestSupport::DecodePictureFile(path);
     return d;
 }
 

@@ -13,6 +13,7 @@
 
 #include "foundation/ComPointer.h"
 #include "foundation/FileHelpers.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -57,19 +58,10 @@ std::set<std::string> NamedResources() {
 }
 
 HRESULT DecodedSize(const std::wstring& path, UINT* width, UINT* height) {
-    ComPointer<IWICImagingFactory> factory;
-    ComPointer<IWICBitmapDecoder> decoder;
-    ComPointer<IWICBitmapFrameDecode> frame;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
-                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = frame->GetSize(width, height);
-    return hr;
+    const TestSupport::DecodedPicture picture = TestSupport::DecodePictureFile(path);
+    *width = picture.width;
+    *height = picture.height;
+    return picture.hr;
 }
 
 } // namespace

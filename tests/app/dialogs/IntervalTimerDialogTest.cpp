@@ -20,6 +20,7 @@
 #include "foundation/MessageBoxDialog.h"
 #include "foundation/Settings.h"
 #include "tests/app/PreviewFixture.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -42,60 +43,8 @@ void Click(HWND dialog, int id) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-// The names of the files (not folders) in `folder`, sorted.
-std::vector<std::wstring> FilesIn(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A picture file read back through WIC: its container, its size and all its pixels.
-struct DecodedPicture {
-    HRESULT hr = E_FAIL;
-    GUID container = GUID_NULL;
-    UINT width = 0;
-    UINT height = 0;
-    std::vector<BYTE> bgra;
-};
-
-DecodedPicture Decode(const std::wstring& path) {
-    DecodedPicture d;
-    ComPointer<IWICImagingFactory> factory;
-    ComPointer<IWICBitmapDecoder> decoder;
-    ComPointer<IWICBitmapFrameDecode> frame;
-    ComPointer<IWICFormatConverter> converter;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
-                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = decoder->GetContainerFormat(&d.container);
-    if (SUCCEEDED(hr))
-        hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = frame->GetSize(&d.width, &d.height);
-    if (SUCCEEDED(hr))
-        hr = factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(hr)) {
-        d.bgra.resize(static_cast<size_t>(d.width) * d.height * 4);
-        hr = converter->CopyPixels(nullptr, d.width * 4, static_cast<UINT>(d.bgra.size()), d.bgra.data());
-    }
-    d.hr = hr;
-    return d;
-}
+using TestSupport::DecodedPicture;
+using TestSupport::FilesIn;
 
 // Whole seconds of a local time, for comparing snapshot names with the clock.
 long long Seconds(const SYSTEMTIME& time) {
@@ -302,7 +251,7 @@ TEST_F(IntervalTimerSnapshotFilesTest, ThreeSnapshotsAtTwoSecondsOnTheDrawingBoa
         EXPECT_LT(previous, taken) << "a second of its own, later than the one before";
         previous = taken;
 
-        const DecodedPicture picture = Decode(m_pictures + L"\\" + name);
+        const DecodedPicture picture = TestSupport::DecodePictureFile(m_pictures + L"\\" + name);
         ASSERT_EQ(S_OK, picture.hr);
         EXPECT_TRUE(IsEqualGUID(GUID_ContainerFormatJpeg, picture.container));
         EXPECT_LT(0u, picture.width);

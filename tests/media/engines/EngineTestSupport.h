@@ -12,6 +12,7 @@
 
 #include "app/CommandCodes.h"
 #include "foundation/ComPointer.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/PixelWindow.h"
 
 namespace EngineTests {
@@ -59,10 +60,7 @@ inline bool HasCode(const std::vector<Notification>& list, WORD code) {
 }
 
 // A picture file decoded to top-down BGRA.
-struct Picture {
-    HRESULT hr = E_FAIL;
-    UINT width = 0, height = 0;
-    std::vector<BYTE> bgra;
+struct Picture : TestSupport::DecodedPicture {
     // 0xRRGGBB at (x, y), or 0xFFFFFFFF outside.
     unsigned At(UINT x, UINT y) const {
         if (x >= width || y >= height)
@@ -74,29 +72,7 @@ struct Picture {
 
 inline Picture DecodePicture(const std::wstring& path) {
     Picture d;
-    ComPointer<IWICImagingFactory> factory;
-    ComPointer<IWICBitmapDecoder> decoder;
-    ComPointer<IWICBitmapFrameDecode> frame;
-    ComPointer<IWICFormatConverter> converter;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWICImagingFactory),
-                                  reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
-    if (SUCCEEDED(hr))
-        hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                                decoder.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = frame->GetSize(&d.width, &d.height);
-    if (SUCCEEDED(hr))
-        hr = factory->CreateFormatConverter(converter.ReleaseAndGetAddressOf());
-    if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(hr)) {
-        d.bgra.resize(static_cast<size_t>(d.width) * d.height * 4);
-        hr = converter->CopyPixels(nullptr, d.width * 4, static_cast<UINT>(d.bgra.size()), d.bgra.data());
-    }
-    d.hr = hr;
+    static_cast<TestSupport::DecodedPicture&>(d) = TestSupport::DecodePictureFile(path);
     return d;
 }
 
