@@ -51,6 +51,7 @@ pause() { [ $watch -eq 1 ] && sleep "${1:-2}"; return 0; }
 rm -rf "$out"
 mkdir -p "$out/snapshots"
 program_pid=
+key='HKCU\Software\Pellatix Pro'
 
 finish() {
     local rc=$1
@@ -58,8 +59,10 @@ finish() {
         kill "$program_pid" 2>/dev/null
         wait "$program_pid" 2>/dev/null
     fi
-    # The virtual camera is registered for the journey only.
+    # The virtual camera is registered, and the settings are changed, for the journey only.
     "$PELLATIX_WINE" regsvr32 /s /u "$(winpath "$filters")" >/dev/null 2>&1
+    "$PELLATIX_WINE" reg delete "$key" /f >/dev/null 2>&1
+    [ -f "$out/settings-before.reg" ] && "$PELLATIX_WINE" reg import "$(winpath "$out/settings-before.reg")" >/dev/null 2>&1
     [ $watch -eq 1 ] && stop_virtual_display
     if [ "$rc" -eq 3 ] && [ "$attempt" -lt 3 ]; then
         echo "journey: a crash inside Wine, not the program's: starting again ($((attempt + 1)) of 3)"
@@ -87,7 +90,7 @@ shot() {
 }
 
 # The settings a teacher would have made: the snapshot folder, a thick black pen.
-key='HKCU\Software\Pellatix Pro'
+"$PELLATIX_WINE" reg export "$key" "$(winpath "$out/settings-before.reg")" /y >/dev/null 2>&1 || rm -f "$out/settings-before.reg"
 "$PELLATIX_WINE" reg delete "$key" /f >/dev/null 2>&1
 "$PELLATIX_WINE" reg add "$key" /v RecordPath /d "$(winpath "$out/snapshots")" /f >/dev/null 2>&1 || fail "reg add"
 "$PELLATIX_WINE" reg add "$key" /v LineColor /t REG_DWORD /d 255 /f >/dev/null 2>&1
@@ -160,7 +163,10 @@ expect_pixel() {
 
 # ---- Start in the live mode ----
 step "start in the live mode on the virtual camera"
-"$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
+# On one processor, as on a single-core laptop: Wine 8's Direct2D lacks the lock Windows holds
+# around a multithreaded factory's drawing, and with the program's threads on several
+# processors at once they meet inside wined3d (README, "The Wine version").
+taskset -c "$(first_cpu)" "$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
 program_pid=$!
 geometry=$(drive find 40) || fail "the main window did not appear"
 echo "main window: $geometry"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sourced by the scripts that start the program under Wine (WINEPREFIX set): reads the
-# program's log in the prefix's temporary folder, and tells a crash inside Wine's graphics
-# modules from any other by the module the crash handler names.
+# program's log in the prefix's temporary folder, tells a crash inside Wine's graphics modules
+# from any other by the module the crash handler names, and names the processor to start the
+# program on.
 #
 # Under Wine 8 the program now and then dies in wined3d while it draws a bar button (README,
 # "The Wine version"); the scripts start it again then.
@@ -30,3 +31,7 @@ wine_graphics_crash_since() {
     echo "$crash" | grep -Eq " at (wined3d|d3d10core|d3d11|dxgi|d2d1)\.dll\+" || return 1
     echo "${crash#*] }"
 }
+
+# The first processor this shell may run on, to start the program on that one alone: with its
+# threads on one processor they do not meet inside Wine 8's wined3d.
+first_cpu() { taskset -pc $$ | sed 's/.*: //; s/[-,].*//'; }

@@ -36,7 +36,11 @@ if [ $headless -eq 1 ]; then
     ( while sleep 5; do import -window root "$shot.tmp.png" 2>/dev/null && mv -f "$shot.tmp.png" "$shot"; done ) &
     shooter=$!
 fi
-"$PELLATIX_WINE" "$program"
+# On one processor: Wine 8's Direct2D lacks the lock Windows holds around a multithreaded
+# factory's drawing, and the program's threads on several processors meet inside wined3d
+# (README, "The Wine version").
+source tools/program-log.sh
+taskset -c "$(first_cpu)" "$PELLATIX_WINE" "$program"
 rc=$?
 [ $headless -eq 1 ] && kill "$shooter" 2>/dev/null
 wineserver -k 2>/dev/null

@@ -84,7 +84,8 @@ attempt() {
     log_lines_at_start=$(program_log_length)
     local started=$SECONDS
 
-    "$PELLATIX_WINE" "$program" </dev/null >/dev/null 2>&1 &
+    # On one processor, like the journey (README, "The Wine version").
+    taskset -c "$(first_cpu)" "$PELLATIX_WINE" "$program" </dev/null >/dev/null 2>&1 &
     program_pid=$!
 
     geometry=$(timeout 60 "$PELLATIX_WINE" "$probe" find 40 </dev/null 2>/dev/null | tr -d '\r' | tail -n 1)
