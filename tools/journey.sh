@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The user's journey through Pellatix Pro, driven from outside as a teacher would: start in
 # the live mode on the virtual camera, draw a stroke with the pen over the picture, take a
-# snapshot; switch to the drawing board, choose the white page, draw, snapshot; back to live;
-# close the window. Every snapshot file is checked by its pixels, a screenshot of each step is
+# snapshot; switch to the drawing board, choose the white page, draw, snapshot; switch to
+# playback, open a recording, snapshot; back to live; close the window. Every snapshot file is checked by its pixels, a screenshot of each step is
 # kept, and the program must end cleanly.
 #
-# Not in the journey: playback of a recording. Wine's own AVI splitter decodes MJPG video
-# itself, so the playback graph (which takes the MJPG frames undecoded) cannot be built under
-# Wine; the player's tests use a splitter of their own inside their process.
+# Wine's own AVI splitter decodes MJPG video itself, so the playback graph (which takes the MJPG
+# frames undecoded) cannot be built with it: for the playback step the journey puts the test
+# filters' AVI splitter under the system splitter's class in this prefix, and Wine's back at
+# the end.
 #
 #   tools/journey.sh <build-dir> [--watch]
 #
@@ -52,6 +53,7 @@ rm -rf "$out"
 mkdir -p "$out/snapshots"
 program_pid=
 key='HKCU\Software\Pellatix Pro'
+splitter_key='HKLM\Software\Classes\CLSID\{1B544C20-FD0B-11CE-8C63-00AA0044B51E}\InprocServer32'
 
 finish() {
     local rc=$1
@@ -63,6 +65,7 @@ finish() {
     "$PELLATIX_WINE" regsvr32 /s /u "$(winpath "$filters")" >/dev/null 2>&1
     "$PELLATIX_WINE" reg delete "$key" /f >/dev/null 2>&1
     [ -f "$out/settings-before.reg" ] && "$PELLATIX_WINE" reg import "$(winpath "$out/settings-before.reg")" >/dev/null 2>&1
+    [ -f "$out/splitter-before.reg" ] && "$PELLATIX_WINE" reg import "$(winpath "$out/splitter-before.reg")" >/dev/null 2>&1
     [ $watch -eq 1 ] && stop_virtual_display
     if [ "$rc" -eq 3 ] && [ "$attempt" -lt 3 ]; then
         echo "journey: a crash inside Wine, not the program's: starting again ($((attempt + 1)) of 3)"
@@ -222,6 +225,26 @@ expect_pixel "$file" 0.90 0.90 "255 255 255" "white page"
 expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke on the page"
 expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke on the page"
 shot 5-drawing-snapshot
+
+# ---- Playback: a recording opened, its picture in a snapshot ----
+step "switch to playback and open a recording"
+recording=$out/lesson.avi
+drive makeavi "$(winpath "$build/tests/support/camera/solid-magenta-640x480.jpg")" 640 480 50 "$(winpath "$recording")" >/dev/null ||
+    fail "the recording for the playback step could not be written"
+"$PELLATIX_WINE" reg export "$splitter_key" "$(winpath "$out/splitter-before.reg")" /y >/dev/null 2>&1 ||
+    fail "Wine's AVI splitter registration could not be saved"
+"$PELLATIX_WINE" reg add "$splitter_key" /ve /d "$(winpath "$filters")" /f >/dev/null 2>&1 ||
+    fail "the test AVI splitter could not be put in place"
+press top 1
+sleep 1
+press bottom 0
+drive openfile 30 "$(winpath "$recording")" >/dev/null || fail "no file dialog took the recording"
+sleep 3
+shot 6-playback
+snapshot
+echo "snapshot: $file"
+expect_pixel "$file" 0.50 0.50 "255 0 255" "the recording's picture (magenta)"
+expect_pixel "$file" 0.10 0.90 "255 0 255" "the recording's picture (magenta)"
 
 # ---- Back to the live mode: the camera picture returns ----
 step "back to the live mode"

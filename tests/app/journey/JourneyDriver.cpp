@@ -17,6 +17,9 @@
 //                                           into its file-name box and presses Enter
 //   JourneyDriver close                     posts WM_CLOSE to the main window, as its close
 //                                           button does
+//   JourneyDriver makeavi <jpeg> <width> <height> <frames> <out.avi>
+//                                           writes an MJPG AVI at 10 frames a second whose
+//                                           every frame is the JPEG file, for the playback step
 // Exit codes: 0 done, 2 not found, 1 usage.
 
 #include <windows.h>
@@ -26,6 +29,9 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "tests/support/AviWriter.h"
+#include "tests/support/TempFolderOverride.h"
 
 namespace {
 
@@ -223,6 +229,18 @@ int OpenFile(int seconds, const std::wstring& path) {
     return IsWindow(dialog) && IsWindowVisible(dialog) ? 2 : 0;
 }
 
+int MakeAvi(const std::wstring& jpeg, int width, int height, int frames, const std::wstring& out) {
+    const std::string frame = TestSupport::ReadFileBytes(jpeg);
+    if (frame.empty() || width <= 0 || height <= 0 || frames <= 0)
+        return 2;
+    TestSupport::MjpegAvi avi;
+    avi.width = width;
+    avi.height = height;
+    avi.framesPerSecond = 10;
+    avi.frames.assign(static_cast<size_t>(frames), frame);
+    return TestSupport::WriteFileBytes(out, TestSupport::BuildMjpegAvi(avi)) ? 0 : 2;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -285,6 +303,8 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
     }
-    std::fprintf(stderr, "usage: JourneyDriver find|locate|click|drag|openfile|close ...\n");
+    if (command == L"makeavi" && argc >= 7)
+        return MakeAvi(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), argv[6]);
+    std::fprintf(stderr, "usage: JourneyDriver find|locate|click|drag|openfile|close|makeavi ...\n");
     return 1;
 }

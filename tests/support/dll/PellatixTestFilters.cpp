@@ -5,7 +5,8 @@
 // Registration: the virtual camera's class and one instance in the video input category
 // ("Pellatix Virtual Camera", with a "DevicePath"), and the transform under the class
 // identifier of the system's MJPEG decompressor, which Wine lacks. Frames come from the
-// "camera" folder next to this DLL.
+// "camera" folder next to this DLL. The class object also makes the test AVI splitter under the
+// system splitter's class identifier, for the user's journey to put in place while it plays.
 
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include "platform/FilterSetup.h"
 #include "tests/support/MjpegTransform.h"
 #include "tests/support/RegisteredClass.h"
+#include "tests/support/TestAviSplitter.h"
 #include "tests/support/VideoInputRegistration.h"
 #include "tests/support/VirtualCamera.h"
 
@@ -73,6 +75,10 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
         };
     } else if (IsEqualCLSID(clsid, CLSID_MjpegDec)) {
         creator = [](REFIID wanted, void** object) { return CreateMjpegTransform(CLSID_MjpegDec, wanted, object); };
+    } else if (IsEqualCLSID(clsid, CLSID_AviSplitter)) {
+        // Not registered by DllRegisterServer: the journey puts it in place of Wine's splitter,
+        // which decodes MJPG itself, while it plays a recording, and puts Wine's back.
+        creator = [](REFIID wanted, void** object) { return CreateTestAviSplitter(wanted, object); };
     } else {
         return CLASS_E_CLASSNOTAVAILABLE;
     }
