@@ -169,7 +169,7 @@ step "start in the live mode on the virtual camera"
 # On one processor, as on a single-core laptop: Wine 8's Direct2D lacks the lock Windows holds
 # around a multithreaded factory's drawing, and with the program's threads on several
 # processors at once they meet inside wined3d (README, "The Wine version").
-taskset -c "$(first_cpu)" "$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
+$(on_one_cpu) "$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
 program_pid=$!
 geometry=$(drive find 40) || fail "the main window did not appear"
 echo "main window: $geometry"

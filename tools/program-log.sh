@@ -32,6 +32,11 @@ wine_graphics_crash_since() {
     echo "${crash#*] }"
 }
 
-# The first processor this shell may run on, to start the program on that one alone: with its
-# threads on one processor they do not meet inside Wine 8's wined3d.
-first_cpu() { taskset -pc $$ | sed 's/.*: //; s/[-,].*//'; }
+# The words that start a command on the first processor this shell may run on ("taskset -c N"),
+# or none where the affinity cannot be set: with its threads on one processor the program does
+# not meet Wine 8's wined3d fault.
+on_one_cpu() {
+    local cpu
+    cpu=$(taskset -pc $$ 2>/dev/null | sed 's/.*: //; s/[-,].*//')
+    if [ -n "$cpu" ] && taskset -c "$cpu" true 2>/dev/null; then echo "taskset -c $cpu"; fi
+}

@@ -40,7 +40,7 @@ fi
 # factory's drawing, and the program's threads on several processors meet inside wined3d
 # (README, "The Wine version").
 source tools/program-log.sh
-taskset -c "$(first_cpu)" "$PELLATIX_WINE" "$program"
+$(on_one_cpu) "$PELLATIX_WINE" "$program"
 rc=$?
 [ $headless -eq 1 ] && kill "$shooter" 2>/dev/null
 wineserver -k 2>/dev/null

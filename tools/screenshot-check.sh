@@ -85,7 +85,7 @@ attempt() {
     local started=$SECONDS
 
     # On one processor, like the journey (README, "The Wine version").
-    taskset -c "$(first_cpu)" "$PELLATIX_WINE" "$program" </dev/null >/dev/null 2>&1 &
+    $(on_one_cpu) "$PELLATIX_WINE" "$program" </dev/null >/dev/null 2>&1 &
     program_pid=$!
 
     geometry=$(timeout 60 "$PELLATIX_WINE" "$probe" find 40 </dev/null 2>/dev/null | tr -d '\r' | tail -n 1)
