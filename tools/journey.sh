@@ -117,6 +117,20 @@ press() {
     pause 1
 }
 
+# Presses the top bar's n-th mode button and waits (10 s at most) until the bottom bar shows
+# the new mode's widgets, as a teacher waits to see the mode change.
+switch_mode() {
+    local before now
+    before=$(drive count bottom)
+    press top "$1"
+    for _ in $(seq 1 20); do
+        now=$(drive count bottom)
+        [ -n "$now" ] && [ "$now" != "$before" ] && break
+        sleep 0.5
+    done
+    sleep 0.5
+}
+
 # A horizontal stroke across the picture at a quarter of its height, from 20 % to 80 % of its
 # width. The picture of aspect $1 (width/height) is letterboxed in the work area.
 stroke() {
@@ -212,8 +226,7 @@ shot 3-live-snapshot
 
 # ---- The drawing board: a white page, a stroke, a snapshot ----
 step "switch to the drawing board and draw on a white page"
-press top 2
-sleep 1
+switch_mode 2
 press bottom 2
 stroke 16/9
 shot 4-drawing-stroke
@@ -235,8 +248,7 @@ drive makeavi "$(winpath "$build/tests/support/camera/solid-magenta-640x480.jpg"
     fail "Wine's AVI splitter registration could not be saved"
 "$PELLATIX_WINE" reg add "$splitter_key" /ve /d "$(winpath "$filters")" /f >/dev/null 2>&1 ||
     fail "the test AVI splitter could not be put in place"
-press top 1
-sleep 1
+switch_mode 1
 press bottom 0
 drive openfile 30 "$(winpath "$recording")" >/dev/null || fail "no file dialog took the recording"
 sleep 3
@@ -248,8 +260,8 @@ expect_pixel "$file" 0.10 0.90 "255 0 255" "the recording's picture (magenta)"
 
 # ---- Back to the live mode: the camera picture returns ----
 step "back to the live mode"
-press top 0
-sleep 4
+switch_mode 0
+sleep 3
 shot 7-live-again
 snapshot
 echo "snapshot: $file"

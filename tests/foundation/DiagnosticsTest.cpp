@@ -45,9 +45,18 @@ TEST_F(DiagnosticsTest, CrashingProcessLeavesADumpAndARegisterLine) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessW(child.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process))
-        << "cannot start " << GetLastError();
+    // Wine now and then fails a process start under load (ERROR_INTERNAL_ERROR): try again.
+    bool started = false;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = CreateProcessW(child.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &process) != FALSE;
+        if (!started) {
+            startError = GetLastError();
+            Sleep(500);
+        }
+    }
+    ASSERT_TRUE(started) << "cannot start " << startError;
     DWORD wait = WaitForSingleObject(process.hProcess, 30000);
     if (wait != WAIT_OBJECT_0)
         TerminateProcess(process.hProcess, 99);

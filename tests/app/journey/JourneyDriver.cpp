@@ -6,6 +6,7 @@
 //                                           of a bar (left and right bars top to bottom, top
 //                                           and bottom bars left to right), or of the work area
 //                                           ("preview"; n ignored)
+//   JourneyDriver count <bar>               prints how many widgets the bar shows
 //   JourneyDriver area <bar>                prints a bar's (or "preview"'s) screen rectangle:
 //                                           "left top width height"
 //   JourneyDriver windows                   lists the main window's visible children:
@@ -276,6 +277,15 @@ int wmain(int argc, wchar_t** argv) {
         for (const Child& c : VisibleChildren(main))
             std::printf("%ld %ld %ld %ld %zu\n", c.rect.left, c.rect.top, Width(c.rect), Height(c.rect),
                         VisibleChildren(c.hwnd).size());
+        return 0;
+    }
+    if (command == L"count" && argc >= 3) {
+        // How many widgets a bar shows now: it changes with the mode.
+        HWND main = FindProgramWindow();
+        Child window;
+        if (!main || !FindBar(main, argv[2], &window))
+            return 2;
+        std::printf("%zu\n", VisibleChildren(window.hwnd).size());
         return 0;
     }
     if (command == L"area" && argc >= 3) {
