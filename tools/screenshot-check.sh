@@ -35,8 +35,8 @@ stop_program() {
     fi
     program_pid=
 }
-# One attempt; returns 0 when it passed, 3 when the program died inside Wine's graphics
-# modules, 1 for any other failure (with the reason on stderr).
+# Ends a failed attempt with its reason on stderr; returns 3 when the program died inside Wine's
+# graphics modules, 1 for any other failure.
 reason=
 attempt_failed() {
     reason=$*
@@ -80,6 +80,7 @@ probe_screenshot() {
     done
 }
 
+# One attempt; returns 0 when it passed, else what attempt_failed returns.
 attempt() {
     log_lines_at_start=$(program_log_length)
     local started=$SECONDS
@@ -136,15 +137,8 @@ crashed_where() {
     local crash
     echo "the program's last log lines:" >&2
     program_log_since "$log_lines_at_start" | tail -n 15 >&2
-    if crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
-        reason="the program crashed inside Wine's graphics modules: $crash"
-        echo "screenshot-check: $reason" >&2
-        return 3
-    fi
     crash=$(program_log_since "$log_lines_at_start" | grep -a "Unhandled exception" | tail -n 1)
-    reason="the program failed${crash:+: ${crash#*] }}"
-    echo "screenshot-check: $reason" >&2
-    return 1
+    attempt_failed "the program failed${crash:+: ${crash#*] }}"
 }
 
 for try in 1 2 3; do
