@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# README's test command: installs what is missing, builds both trees and runs every test,
-# natively and under Wine. Exits non-zero when a test fails or none ran.
+# README's test command: installs what is missing (the first time also the Wine root), builds
+# the trees and runs every test, natively and under Wine 10 from the root. Exits non-zero when
+# a test fails or none ran.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,12 +22,12 @@ native_rc=${PIPESTATUS[0]}
 echo "== Windows tests under Wine"
 source tools/display.sh
 start_virtual_display || exit 1
-trap 'wineserver -k 2>/dev/null; stop_virtual_display' EXIT
+trap 'bash tools/in-root.sh /usr/lib/wine/wineserver -k 2>/dev/null; stop_virtual_display' EXIT
 bash tools/wine-env.sh build/win64 || exit 1
 eval "$(bash tools/wine-env.sh --print build/win64)"
 # One server for the whole run, and Wine's own service processes started now, away from
 # CTest's output pipes (a service that inherited them would keep each test "running").
-wineserver -p 2>/dev/null
+bash tools/in-root.sh /usr/lib/wine/wineserver -p 2>/dev/null
 "$PELLATIX_WINE" wineboot </dev/null >/dev/null 2>&1
 ctest --test-dir build/win64 --output-on-failure -j "$jobs" "${extra[@]}" 2>&1 | tee "$log_win64"
 win64_rc=${PIPESTATUS[0]}

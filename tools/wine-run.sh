@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one Windows program in the build tree's prefix, under a timeout.
+# Runs one Windows program in the build tree's prefix with Wine 10 from the Wine root, under a
+# timeout.
 # Used as CMake's cross-compiling emulator:  wine-run.sh <build-dir> <program> [args...]
 set -uo pipefail
 build=${1:?usage: wine-run.sh <build-dir> <program> [args...]}
@@ -14,4 +15,4 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 limit=${PELLATIX_TEST_TIMEOUT:-300}
-exec timeout -k 10 "$limit" "$PELLATIX_WINE" "$@"
+exec "$here/in-root.sh" timeout -k 10 "$limit" "$WINELOADER" "$@"
