@@ -74,9 +74,18 @@ DrawDevice::~DrawDevice() {
 
 HRESULT DrawDevice::CreateDevice(HWND window) {
     m_hwnd = window;
-    HRESULT hr = GetD2DFactory(m_pD2DFactory.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return hr;
+    // The work area has a factory of its own, kept across a rebuilt target so that the
+    // geometries and stroke styles made from it stay usable. A multithreaded factory serialises
+    // the drawing of all its targets behind one lock: shared with the bars, every camera frame
+    // drawn on the frame thread would hold up the buttons the window thread paints, and the
+    // reverse.
+    HRESULT hr = S_OK;
+    if (!m_pD2DFactory) {
+        hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory), nullptr,
+                               reinterpret_cast<void**>(m_pD2DFactory.ReleaseAndGetAddressOf()));
+        if (FAILED(hr))
+            return hr;
+    }
     if (!window || m_pRenderTarget || !m_pD2DFactory)
         return S_OK;
 

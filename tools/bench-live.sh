@@ -12,7 +12,7 @@ fi
 cmake --build build/win64 --target LiveFrameBenchmark -j "${PELLATIX_JOBS:-$(nproc)}" >/dev/null || exit 1
 source tools/display.sh
 start_virtual_display || exit 1
-trap 'wineserver -k 2>/dev/null; stop_virtual_display' EXIT
+trap 'bash tools/wineserver.sh -k 2>/dev/null; stop_virtual_display' EXIT
 bash tools/wine-env.sh build/win64 >/dev/null || exit 1
 eval "$(bash tools/wine-env.sh --print build/win64)"
 cd build/win64/benchmarks

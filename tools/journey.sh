@@ -2,8 +2,10 @@
 # The user's journey through Pellatix Pro, driven from outside as a teacher would: start in
 # the live mode on the virtual camera, draw a stroke with the pen over the picture, take a
 # snapshot; switch to the drawing board, choose the white page, draw, snapshot; switch to
-# playback, open a recording, snapshot; back to live; close the window. Every snapshot file is checked by its pixels, a screenshot of each step is
-# kept, and the program must end cleanly.
+# playback, open a recording, snapshot; back to live; close the window. Every snapshot file is
+# checked by its pixels, and so is the screen at each step: every bar's widgets drawn and the
+# picture in the work area. The screenshots stay in <build-dir>/journey (the whole screen and
+# the main window). The program must end cleanly.
 #
 # Wine's own AVI splitter decodes MJPG video itself, so the playback graph (which takes the MJPG
 # frames undecoded) cannot be built with it: for the playback step the journey puts the test
@@ -88,8 +90,40 @@ fail() {
     finish 1
 }
 step() { echo "== $*"; }
-shot() {
-    import -window root "$out/$1.png" 2>/dev/null || echo "journey: no screenshot for $1" >&2
+
+# The screen as the user sees it at a step: every widget of every bar was drawn (a window never
+# painted shows flat black), and the picture in the work area shows the given colours.
+#   seen <name> <aspect> ["<fx> <fy> <r> <g> <b> <what>" ...]
+# fx and fy are fractions of the picture, which is letterboxed at <aspect> (width/height) in the
+# work area. The whole screen is kept as <name>.png and the main window's client area as
+# <name>-window.png. Painting comes when it comes: the screen is read again for 10 s at most.
+seen() {
+    local name=$1 aspect=$2
+    shift 2
+    local problems= checks bar area left top width height
+    for _ in $(seq 1 20); do
+        checks=
+        for bar in top left right bottom bottomright; do
+            checks+=$(drive widgets "$bar" | sed "s/^/widget $bar-bar-widget /")$'\n'
+        done
+        area=$(drive area preview) || fail "no work area"
+        read -r left top width height <<<"$area"
+        for point in "$@"; do
+            checks+=$(python3 -c "
+import sys
+aspect=$aspect; w=$width; h=$height
+fx, fy, r, g, b, *what = sys.argv[1].split()
+pw, ph = (h*aspect, h) if w/h > aspect else (w, w/aspect)
+x = $left + (w-pw)/2 + float(fx)*pw; y = $top + (h-ph)/2 + float(fy)*ph
+print('pixel', int(x), int(y), r, g, b, ' '.join(what), 'at', fx, fy)" "$point")$'\n'
+        done
+        import -window root "$out/$name.png" 2>/dev/null || fail "no screenshot for $name"
+        problems=$(python3 "$here/screen-check.py" "$out/$name.png" <<<"$checks") && break
+        sleep 0.5
+    done
+    [ -z "$problems" ] || fail "the screen at \"$name\" ($out/$name.png):"$'\n'"$problems"
+    read -r left top width height <<<"$(drive find 5)"
+    convert "$out/$name.png" -crop "${width}x${height}+${left}+${top}" +repage "$out/$name-window.png"
 }
 
 # The settings a teacher would have made: the snapshot folder, a thick black pen.
@@ -206,14 +240,16 @@ live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
 echo "first snapshot: $live"
 expect_pixel "$live" 0.10 0.10 "255 0 0" "the live camera picture (red quadrant)"
 expect_pixel "$live" 0.90 0.10 "0 255 0" "the live camera picture (green quadrant)"
-shot 1-live
+seen 1-live 16/9 "0.25 0.4 255 0 0 red quadrant" "0.75 0.4 0 255 0 green quadrant" \
+    "0.25 0.75 0 0 255 blue quadrant" "0.75 0.75 255 255 255 white quadrant"
 
 # ---- The pen over the camera picture, then a snapshot ----
 # The virtual camera streams 1280 x 720 (16:9); the drawing board's page is 1920 x 1080.
 step "draw a stroke with the pen over the camera picture"
 press right 0
 stroke 16/9
-shot 2-live-stroke
+seen 2-live-stroke 16/9 "0.35 0.25 0 0 0 the stroke over the red quadrant" \
+    "0.65 0.25 0 0 0 the stroke over the green quadrant" "0.25 0.4 255 0 0 red quadrant under the stroke"
 step "snapshot of the live picture"
 snapshot
 echo "snapshot: $file"
@@ -222,14 +258,15 @@ expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture (white quadrant)"
 expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture (blue quadrant)"
 expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke over the red quadrant"
 expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke over the green quadrant"
-shot 3-live-snapshot
+seen 3-live-snapshot 16/9 "0.35 0.25 0 0 0 the stroke over the red quadrant"
 
 # ---- The drawing board: a white page, a stroke, a snapshot ----
 step "switch to the drawing board and draw on a white page"
 switch_mode 2
 press bottom 2
 stroke 16/9
-shot 4-drawing-stroke
+seen 4-drawing-stroke 16/9 "0.1 0.1 255 255 255 white page" "0.9 0.9 255 255 255 white page" \
+    "0.35 0.25 0 0 0 the stroke on the page" "0.65 0.25 0 0 0 the stroke on the page"
 step "snapshot of the drawing board"
 snapshot
 echo "snapshot: $file"
@@ -237,7 +274,7 @@ expect_pixel "$file" 0.10 0.10 "255 255 255" "white page"
 expect_pixel "$file" 0.90 0.90 "255 255 255" "white page"
 expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke on the page"
 expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke on the page"
-shot 5-drawing-snapshot
+seen 5-drawing-snapshot 16/9 "0.35 0.25 0 0 0 the stroke on the page"
 
 # ---- Playback: a recording opened, its picture in a snapshot ----
 step "switch to playback and open a recording"
@@ -251,8 +288,13 @@ drive makeavi "$(winpath "$build/tests/support/camera/solid-magenta-640x480.jpg"
 switch_mode 1
 press bottom 0
 drive openfile 30 "$(winpath "$recording")" >/dev/null || fail "no file dialog took the recording"
+# Under Wine the bar buttons the file dialog covered stay black when it closes: Wine sends them
+# no paint (README, "The Wine version"). Windows keeps every window's picture; here the window
+# is asked to paint again from outside, as an uncovered window would be.
+drive repaint >/dev/null || fail "no main window to repaint"
 sleep 3
-shot 6-playback
+seen 6-playback 4/3 "0.5 0.5 255 0 255 the recording's picture (magenta)" \
+    "0.1 0.9 255 0 255 the recording's picture (magenta)"
 snapshot
 echo "snapshot: $file"
 expect_pixel "$file" 0.50 0.50 "255 0 255" "the recording's picture (magenta)"
@@ -262,7 +304,7 @@ expect_pixel "$file" 0.10 0.90 "255 0 255" "the recording's picture (magenta)"
 step "back to the live mode"
 switch_mode 0
 sleep 3
-shot 7-live-again
+seen 7-live-again 16/9 "0.25 0.75 0 0 255 blue quadrant" "0.75 0.75 255 255 255 white quadrant"
 snapshot
 echo "snapshot: $file"
 expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture again (blue quadrant)"

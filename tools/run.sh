@@ -43,6 +43,6 @@ source tools/program-log.sh
 $(on_one_cpu) "$PELLATIX_WINE" "$program"
 rc=$?
 [ $headless -eq 1 ] && kill "$shooter" 2>/dev/null
-bash tools/in-root.sh /usr/lib/wine/wineserver -k 2>/dev/null
+bash tools/wineserver.sh -k 2>/dev/null
 stop_virtual_display
 exit $rc

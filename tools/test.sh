@@ -22,12 +22,12 @@ native_rc=${PIPESTATUS[0]}
 echo "== Windows tests under Wine"
 source tools/display.sh
 start_virtual_display || exit 1
-trap 'bash tools/in-root.sh /usr/lib/wine/wineserver -k 2>/dev/null; stop_virtual_display' EXIT
+trap 'bash tools/wineserver.sh -k 2>/dev/null; stop_virtual_display' EXIT
 bash tools/wine-env.sh build/win64 || exit 1
 eval "$(bash tools/wine-env.sh --print build/win64)"
 # One server for the whole run, and Wine's own service processes started now, away from
 # CTest's output pipes (a service that inherited them would keep each test "running").
-bash tools/in-root.sh /usr/lib/wine/wineserver -p 2>/dev/null
+bash tools/wineserver.sh -p 2>/dev/null
 "$PELLATIX_WINE" wineboot </dev/null >/dev/null 2>&1
 ctest --test-dir build/win64 --output-on-failure -j "$jobs" "${extra[@]}" 2>&1 | tee "$log_win64"
 win64_rc=${PIPESTATUS[0]}

@@ -91,5 +91,6 @@ rep='HKCU\Software\Wine\Fonts\Replacements'
 # A crash ends the process at once instead of waiting in the debugger.
 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 0 /f >/dev/null 2>&1
 
+
 "$wineserver" -w
 echo "$want" > "$stamp"

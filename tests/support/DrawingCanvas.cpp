@@ -21,8 +21,10 @@ HRESULT DrawingCanvas::Create(UINT width, UINT height) {
     m_height = height;
     ComPointer<IWICImagingFactory> wic;
     HRESULT hr = GetWicFactory(wic.ReleaseAndGetAddressOf());
+    // A factory of the canvas's own, as each work area has.
     if (SUCCEEDED(hr))
-        hr = GetD2DFactory(m_factory.ReleaseAndGetAddressOf());
+        hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory), nullptr,
+                               reinterpret_cast<void**>(m_factory.ReleaseAndGetAddressOf()));
     if (SUCCEEDED(hr)) {
         hr = wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
                                m_bitmap.ReleaseAndGetAddressOf());

@@ -3,14 +3,18 @@
 //
 //   JourneyDriver find <seconds>            waits for the main window; prints its client area
 //   JourneyDriver locate <bar> <n>          prints the screen centre of the n-th visible widget
-//                                           of a bar (left and right bars top to bottom, top
-//                                           and bottom bars left to right), or of the work area
-//                                           ("preview"; n ignored)
+//                                           of a bar (left and right bars top to bottom, top,
+//                                           bottom and bottomright bars left to right), or of
+//                                           the work area ("preview"; n ignored)
 //   JourneyDriver count <bar>               prints how many widgets the bar shows
+//   JourneyDriver widgets <bar>             prints each visible widget's screen rectangle,
+//                                           "left top width height", in the order of locate
 //   JourneyDriver area <bar>                prints a bar's (or "preview"'s) screen rectangle:
 //                                           "left top width height"
 //   JourneyDriver windows                   lists the main window's visible children:
 //                                           "left top width height widgets"
+//   JourneyDriver repaint                   asks the main window and all its children to paint
+//                                           again (RedrawWindow), as an uncovered window is
 //   JourneyDriver click <x> <y>             a left click at a screen point
 //   JourneyDriver drag <x1> <y1> <x2> <y2>  presses at the first point, moves to the second in
 //                                           steps and releases there
@@ -102,6 +106,9 @@ bool FindBar(HWND main, const std::wstring& bar, Child* out) {
         } else if (bar == L"bottom") {
             if (r.bottom >= area.bottom - 2 && Width(r) > Height(r))
                 better(c, -r.left, &bestScore);
+        } else if (bar == L"bottomright") {
+            if (r.bottom >= area.bottom - 2 && Width(r) > Height(r))
+                better(c, r.right, &bestScore);
         } else if (bar == L"left") {
             if (r.left <= area.left + 2 && Height(r) > Width(r))
                 better(c, Height(r), &bestScore);
@@ -116,20 +123,33 @@ bool FindBar(HWND main, const std::wstring& bar, Child* out) {
     return true;
 }
 
-bool Locate(const std::wstring& bar, int index, POINT* centre) {
+// A bar's visible widgets in the order a user reads them: left and right bars top to bottom,
+// top and bottom bars left to right.
+bool BarWidgets(const std::wstring& bar, std::vector<Child>* widgets) {
     HWND main = FindProgramWindow();
     Child window;
     if (!main || !FindBar(main, bar, &window))
         return false;
-    RECT r = window.rect;
-    if (bar != L"preview") {
-        std::vector<Child> widgets = VisibleChildren(window.hwnd);
-        const bool vertical = bar == L"left" || bar == L"right";
-        std::sort(widgets.begin(), widgets.end(), [vertical](const Child& a, const Child& b) {
-            return vertical ? (a.rect.top != b.rect.top ? a.rect.top < b.rect.top : a.rect.left < b.rect.left)
-                            : (a.rect.left != b.rect.left ? a.rect.left < b.rect.left : a.rect.top < b.rect.top);
-        });
-        if (index < 0 || index >= static_cast<int>(widgets.size()))
+    *widgets = VisibleChildren(window.hwnd);
+    const bool vertical = bar == L"left" || bar == L"right";
+    std::sort(widgets->begin(), widgets->end(), [vertical](const Child& a, const Child& b) {
+        return vertical ? (a.rect.top != b.rect.top ? a.rect.top < b.rect.top : a.rect.left < b.rect.left)
+                        : (a.rect.left != b.rect.left ? a.rect.left < b.rect.left : a.rect.top < b.rect.top);
+    });
+    return true;
+}
+
+bool Locate(const std::wstring& bar, int index, POINT* centre) {
+    RECT r;
+    if (bar == L"preview") {
+        HWND main = FindProgramWindow();
+        Child window;
+        if (!main || !FindBar(main, bar, &window))
+            return false;
+        r = window.rect;
+    } else {
+        std::vector<Child> widgets;
+        if (!BarWidgets(bar, &widgets) || index < 0 || index >= static_cast<int>(widgets.size()))
             return false;
         r = widgets[index].rect;
     }
@@ -288,6 +308,20 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%zu\n", VisibleChildren(window.hwnd).size());
         return 0;
     }
+    if (command == L"widgets" && argc >= 3) {
+        std::vector<Child> widgets;
+        if (!BarWidgets(argv[2], &widgets))
+            return 2;
+        for (const Child& w : widgets)
+            std::printf("%ld %ld %ld %ld\n", w.rect.left, w.rect.top, Width(w.rect), Height(w.rect));
+        return 0;
+    }
+    if (command == L"repaint") {
+        HWND main = FindProgramWindow();
+        if (!main)
+            return 2;
+        return RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN) ? 0 : 2;
+    }
     if (command == L"area" && argc >= 3) {
         HWND main = FindProgramWindow();
         Child window;
@@ -315,6 +349,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"makeavi" && argc >= 7)
         return MakeAvi(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), argv[6]);
-    std::fprintf(stderr, "usage: JourneyDriver find|locate|click|drag|openfile|close|makeavi ...\n");
+    std::fprintf(stderr, "usage: JourneyDriver find|locate|count|widgets|area|windows|repaint|click|drag|openfile|close|makeavi ...\n");
     return 1;
 }

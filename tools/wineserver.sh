@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# Wine 10's server from the Wine root: tools/wineserver.sh -k | -w | -p ...
+exec "$(dirname "$0")/in-root.sh" /usr/lib/wine/wineserver "$@"
