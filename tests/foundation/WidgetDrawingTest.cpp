@@ -40,7 +40,6 @@ RECT Box(int left, int top, int width, int height) {
 } // namespace
 
 TEST_F(WidgetDrawingTest, EachWidgetDrawsItsFace) {
-    m_parent->SetOverlayChildren(true);
     // Known colours whatever an earlier run left in the settings.
     WriteSettingDword(L"SelectedButtonColor", 0xFFCDA4FF);
     WriteSettingDword(L"PushInButtonColor", 0xFB8330FF);
@@ -209,7 +208,6 @@ TEST_F(WidgetDrawingTest, ADrawThatKeepsFailingEndsItsRepaints) {
 }
 
 TEST_F(WidgetDrawingTest, ALostRenderTargetIsMadeAgainWithItsIcon) {
-    m_parent->SetOverlayChildren(true);
     const std::wstring icon = TestSupport::SourcePath(L"tests/fixtures/widgets/green-16x16.png");
     auto button = Add<Button>(10, 10, 40, 40, [&](Button* b) { b->SetIconFile(icon); });
     button.object->SetState(ButtonStateSelected);

@@ -36,22 +36,10 @@ HRESULT CommandRecordingParent::AddChild(int x, int y, int width, int height, IW
     HRESULT hr = Vesko::WindowApiHelpers::GetSharedWindowFactory(factory.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
-    if (!m_overlayChildren) {
-        hr = factory->Create(x, y, width, height, handler, m_window, child->ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr))
-            m_children.push_back(HandleOf(*child));
-        return hr;
-    }
-    POINT at = {x, y};
-    ClientToScreen(HandleOf(m_window), &at);
-    hr = factory->CreateStyledWindow(at.x, at.y, width, height, handler, m_window, WS_POPUP,
-                                     child->ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return hr;
-    // Shown without activation, the popup stays unmanaged: no window manager round trips.
-    ShowWindow(HandleOf(*child), SW_SHOWNOACTIVATE);
-    m_children.push_back(HandleOf(*child));
-    return S_OK;
+    hr = factory->Create(x, y, width, height, handler, m_window, child->ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        m_children.push_back(HandleOf(*child));
+    return hr;
 }
 
 void CommandRecordingParent::DestroyChildren() {

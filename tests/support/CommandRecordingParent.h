@@ -36,14 +36,8 @@ public:
     const std::vector<Command>& Commands() const { return m_commands; }
     void Clear() { m_commands.clear(); }
 
-    // Under Wine on a virtual X display, what Direct2D presents in a child window never reaches
-    // the screen; a popup window does. With overlay on, widgets get popup windows owned by the
-    // parent and laid over its client area instead (GetParent still names the parent), so that
-    // the screen can be read back for pixel checks.
-    void SetOverlayChildren(bool overlay) { m_overlayChildren = overlay; }
-
-    // Creates a widget's window at client point (x, y) with the given size and `handler` bound
-    // to it: a child window, or an owned popup over that point when overlay is on.
+    // Creates a widget's child window at client point (x, y) with the given size and `handler`
+    // bound to it.
     HRESULT AddChild(int x, int y, int width, int height, Vesko::WindowApiHelpers::IWindowMessageHandler* handler,
                      ComPointer<Vesko::WindowApiHelpers::IWindow>* child);
 
@@ -76,7 +70,6 @@ protected:
 
 private:
     std::vector<Command> m_commands;
-    bool m_overlayChildren = false;
     std::vector<HWND> m_children;
 };
 

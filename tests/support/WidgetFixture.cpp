@@ -22,7 +22,6 @@ void WidgetFixture::SetUp() {
         ASSERT_TRUE(SUCCEEDED(hr)) << "parent window: 0x" << std::hex << hr;
     }
     m_parent = shared;
-    m_parent->SetOverlayChildren(false);
     m_parent->Clear();
     PumpMessagesFor(20);
 }
