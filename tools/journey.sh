@@ -18,9 +18,9 @@
 # display (or Xvfb when there is none) with pauses, for a person to follow. Needs the build
 # tree's PellatixPro.exe, JourneyDriver.exe and the test filters, and ImageMagick.
 #
-# Under Wine 8 the program now and then dies inside Wine's wined3d (README, "The Wine
-# version"). When the crash handler's log line names one of Wine's graphics modules the journey
-# starts again from the beginning, twice at most, and says so; any other failure is final.
+# Should the program die inside Wine's graphics modules (README, "The Wine version"), which the
+# crash handler's log line names, the journey starts again from the beginning, twice at most,
+# and says so; any other failure is final.
 set -uo pipefail
 args=("$@")
 attempt=${PELLATIX_JOURNEY_ATTEMPT:-1}
@@ -214,9 +214,9 @@ expect_pixel() {
 
 # ---- Start in the live mode ----
 step "start in the live mode on the virtual camera"
-# On one processor, as on a single-core laptop: Wine 8's Direct2D lacks the lock Windows holds
-# around a multithreaded factory's drawing, and with the program's threads on several
-# processors at once they meet inside wined3d (README, "The Wine version").
+# On one processor, as on a single-core laptop: Wine's Direct2D draws through one Direct3D
+# device per factory without the lock Windows holds, and Wine 8 crashed when the program's
+# threads met inside it on several processors (README, "The Wine version").
 $(on_one_cpu) "$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
 program_pid=$!
 geometry=$(drive find 40) || fail "the main window did not appear"

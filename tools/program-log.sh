@@ -4,8 +4,8 @@
 # from any other by the module the crash handler names, and names the processor to start the
 # program on.
 #
-# Under Wine 8 the program now and then dies in wined3d while it draws a bar button (README,
-# "The Wine version"); the scripts start it again then.
+# Wine 8 now and then killed the program in wined3d while it drew a bar button (README, "The
+# Wine version"); should Wine do so, the scripts start it again.
 
 program_log() { find "$WINEPREFIX/drive_c/users" -name MorvaneSoftLog.txt 2>/dev/null | head -n 1; }
 
@@ -33,7 +33,7 @@ wine_graphics_crash_since() {
 }
 
 # The words that start a command on the first processor this shell may run on ("taskset -c N"),
-# or none where the affinity cannot be set: with its threads on one processor the program does
+# or none where the affinity cannot be set: with its threads on one processor the program did
 # not meet Wine 8's wined3d fault.
 on_one_cpu() {
     local cpu

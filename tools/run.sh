@@ -36,9 +36,7 @@ if [ $headless -eq 1 ]; then
     ( while sleep 5; do import -window root "$shot.tmp.png" 2>/dev/null && mv -f "$shot.tmp.png" "$shot"; done ) &
     shooter=$!
 fi
-# On one processor: Wine 8's Direct2D lacks the lock Windows holds around a multithreaded
-# factory's drawing, and the program's threads on several processors meet inside wined3d
-# (README, "The Wine version").
+# On one processor, like the journey (README, "The Wine version").
 source tools/program-log.sh
 $(on_one_cpu) "$PELLATIX_WINE" "$program"
 rc=$?

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # Starts the program under the current X display, waits for its main window, saves a
-# screenshot of the whole screen, checks that the window is there (its client area shows the
-# window background) and closes it as a user would (WM_CLOSE); the program must then end on
-# its own with exit code 0.
+# screenshot of the whole screen, checks in it that every widget of every bar was drawn (a
+# window never painted shows flat black) and closes the window as a user would (WM_CLOSE); the
+# program must then end on its own with exit code 0.
 #
-# Under Wine 8 the program now and then dies inside Wine's wined3d while it draws a bar button
-# (README, "The Wine version"). Such a crash, told apart by the module the crash handler names
-# in the program's log, is Wine's: the check starts again, twice at most, and says so. A crash
-# anywhere else, or any other failure, fails at once.
+# Should the program die inside one of Wine's graphics modules (README, "The Wine version"),
+# told apart by the module the crash handler names in the program's log, the check starts
+# again, twice at most, and says so. A crash anywhere else, or any other failure, fails at once.
 #
-#   tools/screenshot-check.sh <build-dir> <PellatixPro.exe> <ProgramWindowProbe.exe> <out.png>
+#   tools/screenshot-check.sh <build-dir> <PellatixPro.exe> <JourneyDriver.exe> <out.png>
 set -uo pipefail
-build=${1:?usage: screenshot-check.sh <build-dir> <program> <probe> <out.png>}
+build=${1:?usage: screenshot-check.sh <build-dir> <program> <driver> <out.png>}
 program=${2:?program}
 probe=${3:?probe}
 shot=${4:?out.png}
@@ -62,22 +61,24 @@ wait_for_exit() {
     return 1
 }
 
-# Probe points inside the client area must show the window background, RGB(235, 235, 235).
+# Every widget of every bar drawn on the screen; sets bad to the number of problems and
+# last_bad to what they are.
 probe_screenshot() {
     rm -f "$shot"
+    local checks= bar
+    for bar in top left right bottom bottomright; do
+        checks+=$(timeout 30 "$PELLATIX_WINE" "$probe" widgets "$bar" </dev/null 2>/dev/null | tr -d '\r' |
+            sed "s/^/widget $bar-bar-widget /")$'\n'
+    done
     import -window root "$shot" || return 1
     bad=0
-    for fx in 1 2 3; do
-        for fy in 1 2 3; do
-            x=$((left + width * fx / 4))
-            y=$((top + height * fy / 4))
-            pixel=$(convert "$shot" -format "%[fx:int(255*p{$x,$y}.r)] %[fx:int(255*p{$x,$y}.g)] %[fx:int(255*p{$x,$y}.b)]" info:)
-            read -r r g b <<<"$pixel"
-            for v in "$r" "$g" "$b"; do
-                if [ "$v" -lt 225 ] || [ "$v" -gt 245 ]; then bad=$((bad + 1)); last_bad="probe ($x, $y): $pixel"; break; fi
-            done
-        done
-    done
+    if [ "$(grep -c '^widget' <<<"$checks")" -lt 10 ]; then
+        bad=1
+        last_bad="the bars show $(grep -c '^widget' <<<"$checks") widgets"
+        return 0
+    fi
+    last_bad=$(python3 "$here/screen-check.py" "$shot" <<<"$checks") && return 0
+    bad=$(grep -c '' <<<"$last_bad")
 }
 
 # One attempt; returns 0 when it passed, else what attempt_failed returns.
@@ -106,7 +107,7 @@ attempt() {
     if [ "$bad" -ne 0 ]; then
         echo "$last_bad"
         kill -0 "$program_pid" 2>/dev/null || { ended_early; return; }
-        attempt_failed "$bad probe points do not show the main window's background"
+        attempt_failed "$bad widgets of the bars were not drawn"
         return
     fi
 

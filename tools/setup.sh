@@ -22,7 +22,7 @@ packages=(
     # fuzzing and sanitizers
     clang-14 libclang-rt-14-dev
     # a virtual display, screenshots, test fixtures
-    xvfb xauth x11-utils imagemagick
+    xvfb xauth x11-utils imagemagick python3
     # renders the drawn icons and pictures (tools/render-art.sh)
     librsvg2-bin fonts-dejavu-core
     # make and enter the Wine root

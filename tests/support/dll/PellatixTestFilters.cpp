@@ -46,7 +46,7 @@ std::wstring ModuleDirectory() {
 VirtualCameraConfig CameraConfig() {
     VirtualCameraConfig config;
     config.fixtureDirectory = ModuleDirectory() + L"camera\\";
-    // Ten frames a second: the picture is a still, so nobody sees the difference, and under Wine 8
+    // Ten frames a second: the picture is a still, so nobody sees the difference, and under Wine
     // fewer frames are drawn beside the window thread's drawing (README, "The Wine version").
     for (TestSupport::VirtualCameraFormat& format : config.formats)
         format.intervals = {1000000};
