@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/CommandCodes.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
@@ -27,7 +29,12 @@ TEST_F(PreviewWindowTest, StartUpMakesTheEnginesAndOpensTheSelectedCameraInTheLi
     WriteSettingDword(L"VideoFlicker", 2);
     Start();
     m_preview.object->WaitForCameraWorker(5000);
-    const Calls calls = m_engines->log.Take();
+    Calls calls = m_engines->log.Take();
+    // The window system may paint the work area again at any time during start-up, and a paint
+    // redraws the active engine: only the redraw of the mode's start is part of the sequence.
+    const auto firstRedraw = std::find(calls.begin(), calls.end(), "live.Redraw()");
+    if (firstRedraw != calls.end())
+        calls.erase(std::remove(firstRedraw + 1, calls.end(), "live.Redraw()"), calls.end());
     const Calls expected = {
         "drawing.SetActive(0,null,0)", "drawing.SetCanvasBackground(0.53,0.53,0.53,1.00)",
         "playback.SetActive(0,null,0)", "live.SetActive(1,0.00,0.00,0.00,1.00,0)", "live.Redraw()",
