@@ -100,23 +100,18 @@ step() { echo "== $*"; }
 seen() {
     local name=$1 aspect=$2
     shift 2
-    local problems= checks bar area left top width height
+    local problems= checks points left top width height
     for _ in $(seq 1 20); do
-        checks=
-        for bar in top left right bottom bottomright; do
-            checks+=$(drive widgets "$bar" | sed "s/^/widget $bar-bar-widget /")$'\n'
-        done
-        area=$(drive area preview) || fail "no work area"
-        read -r left top width height <<<"$area"
-        for point in "$@"; do
-            checks+=$(python3 -c "
-import sys
-aspect=$aspect; w=$width; h=$height
-fx, fy, r, g, b, *what = sys.argv[1].split()
-pw, ph = (h*aspect, h) if w/h > aspect else (w, w/aspect)
-x = $left + (w-pw)/2 + float(fx)*pw; y = $top + (h-ph)/2 + float(fy)*ph
-print('pixel', int(x), int(y), r, g, b, ' '.join(what), 'at', fx, fy)" "$point")$'\n'
-        done
+        checks=$(drive widgets | sed 's/^/widget /')$'\n'
+        if [ "$(grep -c '^widget' <<<"$checks")" -lt 10 ]; then
+            problems="the bars show $(grep -c '^widget' <<<"$checks") widgets"
+            sleep 0.5
+            continue
+        fi
+        # Each point's screen position, then its colour and what it shows.
+        points=$(picture_points "$aspect" "$@") || fail "no work area"
+        checks+=$(paste -d ' ' <(echo "$points") <(printf '%s\n' "$@" |
+            awk '{fx = $1; fy = $2; $1 = $2 = ""; sub(/^ +/, ""); print $0, "at", fx, fy}') | sed 's/^/pixel /')$'\n'
         import -window root "$out/$name.png" 2>/dev/null || fail "no screenshot for $name"
         problems=$(python3 "$here/screen-check.py" "$out/$name.png" <<<"$checks") && break
         sleep 0.5
@@ -168,17 +163,27 @@ switch_mode() {
 # A horizontal stroke across the picture at a quarter of its height, from 20 % to 80 % of its
 # width. The picture of aspect $1 (width/height) is letterboxed in the work area.
 stroke() {
-    local area
-    area=$(drive area preview) || fail "no work area"
-    read -r left top width height <<<"$area"
     local coords
-    coords=$(python3 -c "
-aspect=$1; w=$width; h=$height
-pw, ph = (h*aspect, h) if w/h > aspect else (w, w/aspect)
-x0 = $left + (w-pw)/2; y0 = $top + (h-ph)/2
-print(int(x0+0.2*pw), int(y0+0.25*ph), int(x0+0.8*pw), int(y0+0.25*ph))")
+    coords=$(picture_points "$1" "0.2 0.25" "0.8 0.25") || fail "no work area"
     drive drag $coords >/dev/null
     pause 1
+}
+
+# The screen points ("x y", one per line) at fractions "fx fy" of the picture, which is
+# letterboxed at aspect $1 (width/height) in the work area. Fails when there is no work area.
+picture_points() {
+    local aspect=$1 area
+    shift
+    area=$(drive area preview) || return 1
+    python3 - "$aspect" $area "$@" <<'PY'
+import sys
+aspect = eval(sys.argv[1])
+left, top, w, h = (int(v) for v in sys.argv[2:6])
+pw, ph = (h * aspect, h) if w / h > aspect else (w, w / aspect)
+for point in sys.argv[6:]:
+    fx, fy = (float(v) for v in point.split()[:2])
+    print(int(left + (w - pw) / 2 + fx * pw), int(top + (h - ph) / 2 + fy * ph))
+PY
 }
 
 # Presses the snapshot button, waits for the next snapshot file and sets $file to its path.

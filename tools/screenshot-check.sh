@@ -65,11 +65,8 @@ wait_for_exit() {
 # last_bad to what they are.
 probe_screenshot() {
     rm -f "$shot"
-    local checks= bar
-    for bar in top left right bottom bottomright; do
-        checks+=$(timeout 30 "$PELLATIX_WINE" "$probe" widgets "$bar" </dev/null 2>/dev/null | tr -d '\r' |
-            sed "s/^/widget $bar-bar-widget /")$'\n'
-    done
+    local checks
+    checks=$(timeout 30 "$PELLATIX_WINE" "$probe" widgets </dev/null 2>/dev/null | tr -d '\r' | sed 's/^/widget /')
     import -window root "$shot" || return 1
     bad=0
     if [ "$(grep -c '^widget' <<<"$checks")" -lt 10 ]; then

@@ -15,7 +15,8 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 limit=${PELLATIX_TEST_TIMEOUT:-300}
-"$here/in-root.sh" timeout -k 10 "$limit" "$WINELOADER" "$@"
+run() { "$here/in-root.sh" timeout -k 10 "$limit" "$WINELOADER" "$@"; }
+run "$@"
 rc=$?
 # A fault in the Windows program is a Windows exception, which ends it with its code (0xC0000005
 # gives 5). Killed by SIGSEGV or SIGBUS instead, Wine itself died on the Linux side: Wine 10 with
@@ -24,7 +25,7 @@ rc=$?
 case $rc in
 139 | 135)
     echo "wine-run: Wine died of signal $((rc - 128)) on the Linux side (exit code $rc); running $(basename "$1") once more" >&2
-    "$here/in-root.sh" timeout -k 10 "$limit" "$WINELOADER" "$@"
+    run "$@"
     rc=$?
     ;;
 esac

@@ -7,8 +7,8 @@
 //                                           bottom and bottomright bars left to right), or of
 //                                           the work area ("preview"; n ignored)
 //   JourneyDriver count <bar>               prints how many widgets the bar shows
-//   JourneyDriver widgets <bar>             prints each visible widget's screen rectangle,
-//                                           "left top width height", in the order of locate
+//   JourneyDriver widgets                   prints every visible widget of every bar, one
+//                                           per line: "<bar>-bar left top width height"
 //   JourneyDriver area <bar>                prints a bar's (or "preview"'s) screen rectangle:
 //                                           "left top width height"
 //   JourneyDriver windows                   lists the main window's visible children:
@@ -308,13 +308,18 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%zu\n", VisibleChildren(window.hwnd).size());
         return 0;
     }
-    if (command == L"widgets" && argc >= 3) {
-        std::vector<Child> widgets;
-        if (!BarWidgets(argv[2], &widgets))
-            return 2;
-        for (const Child& w : widgets)
-            std::printf("%ld %ld %ld %ld\n", w.rect.left, w.rect.top, Width(w.rect), Height(w.rect));
-        return 0;
+    if (command == L"widgets") {
+        // Every bar's widgets, for the screen checks: one line each, "<bar>-bar l t w h".
+        int found = 0;
+        for (const wchar_t* bar : {L"top", L"left", L"right", L"bottom", L"bottomright"}) {
+            std::vector<Child> widgets;
+            if (!BarWidgets(bar, &widgets))
+                continue;
+            ++found;
+            for (const Child& w : widgets)
+                std::printf("%ls-bar %ld %ld %ld %ld\n", bar, w.rect.left, w.rect.top, Width(w.rect), Height(w.rect));
+        }
+        return found ? 0 : 2;
     }
     if (command == L"repaint") {
         HWND main = FindProgramWindow();
