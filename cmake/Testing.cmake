@@ -3,7 +3,11 @@
 # pellatix_add_test(NAME name SOURCES ... [LIBS ...] [TIMEOUT seconds])
 #   Target build: a statically linked GoogleTest executable run once by CTest under Wine
 #   (through CMAKE_CROSSCOMPILING_EMULATOR). Native build: the same with the host's GoogleTest.
-#   Each process runs under a timeout so a crash or a hang ends the run with a failure.
+#   Each process runs once under a timeout, so a crash or a hang ends the run with a failure.
+#   Its result is its own GoogleTest report, <name>.gtest.xml in the test's binary folder,
+#   written before the process ends: tools/gtest-verdict.py fails a run that ended with an
+#   error, that left no complete report, or whose report shows no case run or any case failed,
+#   skipped or disabled (tools/wine-run.sh under Wine, tools/gtest-run.sh natively).
 function(pellatix_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT T_TIMEOUT)
@@ -15,7 +19,13 @@ function(pellatix_add_test)
     else()
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gtest Threads::Threads)
     endif()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
+    set(report --gtest_output=xml:${T_NAME}.gtest.xml)
+    if(PELLATIX_TARGET_BUILD)
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no ${report})
+    else()
+        add_test(NAME ${T_NAME}
+            COMMAND bash ${CMAKE_SOURCE_DIR}/tools/gtest-run.sh $<TARGET_FILE:${T_NAME}> --gtest_color=no ${report})
+    endif()
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "PELLATIX_TEST_TIMEOUT=${T_TIMEOUT};PELLATIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
@@ -35,15 +45,23 @@ function(pellatix_subsystem_tests)
     file(GLOB portable CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/portable/*.cpp)
     if(PELLATIX_TARGET_BUILD)
         file(GLOB own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-        if(own OR portable)
-            pellatix_add_test(NAME ${T_NAME} SOURCES ${own} ${portable}
-                LIBS ${T_LIBS} ${T_PORTABLE_LIBS} test_support TIMEOUT ${T_TIMEOUT})
-            if(T_SCREEN)
-                set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x11-screen)
-            endif()
+        if(NOT own AND NOT portable)
+            message(FATAL_ERROR "${T_NAME}: no test sources in ${CMAKE_CURRENT_SOURCE_DIR}")
+        endif()
+        pellatix_add_test(NAME ${T_NAME} SOURCES ${own} ${portable}
+            LIBS ${T_LIBS} ${T_PORTABLE_LIBS} test_support TIMEOUT ${T_TIMEOUT})
+        if(T_SCREEN)
+            set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x11-screen)
         endif()
     else()
+        # A folder with no portable/ or native/ subfolder has no native tests; one that has
+        # them must hold sources.
         file(GLOB native CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/native/*.cpp)
+        foreach(part portable native)
+            if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${part} AND NOT ${part})
+                message(FATAL_ERROR "${T_NAME}Native: no test sources in ${CMAKE_CURRENT_SOURCE_DIR}/${part}")
+            endif()
+        endforeach()
         if(portable OR native)
             pellatix_add_test(NAME ${T_NAME}Native SOURCES ${portable} ${native}
                 LIBS ${T_PORTABLE_LIBS} ${T_NATIVE_LIBS} TIMEOUT ${T_TIMEOUT})
@@ -52,13 +70,17 @@ function(pellatix_subsystem_tests)
 endfunction()
 
 # pellatix_add_fuzzer(NAME name SOURCES ... CORPUS dir [SECONDS n])
-#   Native build only: a libFuzzer target with AddressSanitizer and UndefinedBehaviorSanitizer.
-#   CTest runs it for a bounded time over a scratch copy of the committed seed corpus; any
-#   crash, leak or sanitizer report fails the test.
+#   Native build only (which tools/build.sh makes with clang): a libFuzzer target with
+#   AddressSanitizer and UndefinedBehaviorSanitizer. CTest runs it for a bounded time over a
+#   scratch copy of the committed seed corpus; any crash, leak or sanitizer report fails the test.
 function(pellatix_add_fuzzer)
     cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES" ${ARGN})
-    if(PELLATIX_TARGET_BUILD OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    if(PELLATIX_TARGET_BUILD)
         return()
+    endif()
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "${F_NAME}: the fuzzers need clang (CC=clang-14 CXX=clang++-14, as tools/build.sh "
+            "configures the native tree); ${CMAKE_CXX_COMPILER_ID} cannot build them")
     endif()
     if(NOT F_SECONDS)
         set(F_SECONDS 60)

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Runs one Windows program in the build tree's prefix with Wine 10 from the Wine root, under a
-# timeout.
-# Used as CMake's cross-compiling emulator:  wine-run.sh <build-dir> <program> [args...]
+# Runs one Windows program in the build tree's prefix with Wine 10 from the Wine root, once,
+# under a timeout. Used as CMake's cross-compiling emulator:
+#
+#   wine-run.sh <build-dir> <program> [args...]
+#
+# A test executable is given --gtest_output=xml:<file> (cmake/Testing.cmake): its result is
+# that report, read by tools/gtest-verdict.py, never a second run's. Wine's own death on the
+# Linux side after a complete, all-passed report is accepted visibly and counted (README, "The
+# Wine version"); any other death fails.
 set -uo pipefail
 build=${1:?usage: wine-run.sh <build-dir> <program> [args...]}
 shift
@@ -14,19 +20,16 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "wine-run: no DISPLAY; start one (tools/test.sh does) or use xvfb-run" >&2
     exit 1
 fi
-limit=${PELLATIX_TEST_TIMEOUT:-300}
-run() { "$here/in-root.sh" timeout -k 10 "$limit" "$WINELOADER" "$@"; }
-run "$@"
+
+# The report's place, relative to the current folder as the program sees it.
+report=
+for arg in "$@"; do
+    case $arg in --gtest_output=xml:*) report=${arg#--gtest_output=xml:} ;; esac
+done
+[ -n "$report" ] && rm -f "$report"
+
+"$here/in-root.sh" timeout -k 10 "${PELLATIX_TEST_TIMEOUT:-300}" "$WINELOADER" "$@"
 rc=$?
-# A fault in the Windows program is a Windows exception, which ends it with its code (0xC0000005
-# gives 5). Killed by SIGSEGV or SIGBUS instead, Wine itself died on the Linux side: Wine 10 with
-# Mesa's software OpenGL now and then does so while a process ends, after its last test
-# (README, "The Wine version"). That run says nothing of the program: it runs once more.
-case $rc in
-139 | 135)
-    echo "wine-run: Wine died of signal $((rc - 128)) on the Linux side (exit code $rc); running $(basename "$1") once more" >&2
-    run "$@"
-    rc=$?
-    ;;
-esac
-exit $rc
+[ "$rc" -eq 124 ] && echo "wine-run: $(basename "$1") did not end within ${PELLATIX_TEST_TIMEOUT:-300} s" >&2
+[ -n "$report" ] || exit $rc
+exec python3 "$here/gtest-verdict.py" "$report" "$rc" "$(basename "$1")" --wine-deaths "$build/wine-deaths.log"
