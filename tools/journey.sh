@@ -5,7 +5,7 @@
 # playback, open a recording, snapshot; back to live; close the window. Every snapshot file is
 # checked by its pixels, and so is the screen at each step: every bar's widgets drawn and the
 # picture in the work area. The screenshots stay in <build-dir>/journey (the whole screen and
-# the main window). The program must end cleanly.
+# the main window). The program runs on all processors and must end cleanly.
 #
 # Wine's own AVI splitter decodes MJPG video itself, so the playback graph (which takes the MJPG
 # frames undecoded) cannot be built with it: for the playback step the journey puts the test
@@ -18,12 +18,12 @@
 # display (or Xvfb when there is none) with pauses, for a person to follow. Needs the build
 # tree's PellatixPro.exe, JourneyDriver.exe and the test filters, and ImageMagick.
 #
-# Should the program die inside Wine's graphics modules (README, "The Wine version"), which the
-# crash handler's log line names, the journey starts again from the beginning, twice at most,
-# and says so; any other failure is final.
+# Any failure is final: the program is never started again. When it failed, its log lines, its
+# crash dump and a backtrace (where Wine's debugger can read the dump) are kept in
+# <build-dir>/journey/failure/ and the crash line is printed.
+#
+# The journey is a list of step functions, run in order at the end of this file.
 set -uo pipefail
-args=("$@")
-attempt=${PELLATIX_JOURNEY_ATTEMPT:-1}
 build=$(cd "${1:?usage: journey.sh <build-dir> [--watch]}" && pwd)
 watch=0
 [ "${2:-}" = "--watch" ] && watch=1
@@ -69,51 +69,36 @@ finish() {
     [ -f "$out/settings-before.reg" ] && "$PELLATIX_WINE" reg import "$(winpath "$out/settings-before.reg")" >/dev/null 2>&1
     [ -f "$out/splitter-before.reg" ] && "$PELLATIX_WINE" reg import "$(winpath "$out/splitter-before.reg")" >/dev/null 2>&1
     [ $watch -eq 1 ] && stop_virtual_display
-    if [ "$rc" -eq 3 ] && [ "$attempt" -lt 3 ]; then
-        echo "journey: a crash inside Wine, not the program's: starting again ($((attempt + 1)) of 3)"
-        PELLATIX_JOURNEY_ATTEMPT=$((attempt + 1)) exec bash "$0" "${args[@]}"
-    fi
-    [ "$rc" -eq 3 ] && rc=1
     exit "$rc"
 }
 fail() {
     echo "journey: FAILED: $*" >&2
+    keep_crash_evidence "$log_lines_at_start" "$out/failure" "$program_pid"
     echo "journey: the program's last log lines:" >&2
-    program_log_since "$log_lines_at_start" | tail -n 15 >&2
-    # A crashed program may still be writing its dump when a step gives up: the log line, written
-    # first, is what counts.
-    local crash
-    if crash=$(wine_graphics_crash_since "$log_lines_at_start"); then
-        echo "journey: the program crashed inside Wine's graphics modules: $crash" >&2
-        finish 3
-    fi
+    tail -n 15 "$out/failure/program-log.txt" >&2
     finish 1
 }
 step() { echo "== $*"; }
 
-# The screen as the user sees it at a step: every widget of every bar was drawn (a window never
-# painted shows flat black), and the picture in the work area shows the given colours.
-#   seen <name> <aspect> ["<fx> <fy> <r> <g> <b> <what>" ...]
+# The screen as the user sees it at a step: each of the five bars shows the widgets of the mode
+# (tools/screen-check.py), every one drawn (a window never painted shows flat black), and the
+# picture in the work area shows the given colours.
+#   seen <name> <mode> <aspect> ["<fx> <fy> <r> <g> <b> <what>" ...]
 # fx and fy are fractions of the picture, which is letterboxed at <aspect> (width/height) in the
 # work area. The whole screen is kept as <name>.png and the main window's client area as
 # <name>-window.png. Painting comes when it comes: the screen is read again for 10 s at most.
 seen() {
-    local name=$1 aspect=$2
-    shift 2
+    local name=$1 mode=$2 aspect=$3
+    shift 3
     local problems= checks points left top width height
     for _ in $(seq 1 20); do
-        checks=$(drive widgets | sed 's/^/widget /')$'\n'
-        if [ "$(grep -c '^widget' <<<"$checks")" -lt 10 ]; then
-            problems="the bars show $(grep -c '^widget' <<<"$checks") widgets"
-            sleep 0.5
-            continue
-        fi
+        checks=$(drive widgets)$'\n'
         # Each point's screen position, then its colour and what it shows.
         points=$(picture_points "$aspect" "$@") || fail "no work area"
         checks+=$(paste -d ' ' <(echo "$points") <(printf '%s\n' "$@" |
             awk '{fx = $1; fy = $2; $1 = $2 = ""; sub(/^ +/, ""); print $0, "at", fx, fy}') | sed 's/^/pixel /')$'\n'
         import -window root "$out/$name.png" 2>/dev/null || fail "no screenshot for $name"
-        problems=$(python3 "$here/screen-check.py" "$out/$name.png" <<<"$checks") && break
+        problems=$(python3 "$here/screen-check.py" "$out/$name.png" "$mode" <<<"$checks") && break
         sleep 0.5
     done
     [ -z "$problems" ] || fail "the screen at \"$name\" ($out/$name.png):"$'\n'"$problems"
@@ -146,18 +131,21 @@ press() {
     pause 1
 }
 
-# Presses the top bar's n-th mode button and waits (10 s at most) until the bottom bar shows
-# the new mode's widgets, as a teacher waits to see the mode change.
+# Presses the top bar's n-th mode button and waits (10 s at most) until the bottom and left
+# bars show the widgets of the new mode $2 (tools/screen-check.py), as a teacher waits to see
+# the mode change; fails when they do not.
 switch_mode() {
-    local before now
-    before=$(drive count bottom)
+    local bottom left want_bottom want_left
+    want_bottom=$(python3 "$here/screen-check.py" --count "$2" bottom)
+    want_left=$(python3 "$here/screen-check.py" --count "$2" left)
     press top "$1"
     for _ in $(seq 1 20); do
-        now=$(drive count bottom)
-        [ -n "$now" ] && [ "$now" != "$before" ] && break
+        bottom=$(drive count bottom) && left=$(drive count left) &&
+            [ "$bottom" = "$want_bottom" ] && [ "$left" = "$want_left" ] && return 0
         sleep 0.5
     done
-    sleep 0.5
+    fail "the mode did not change to $2: the bottom bar shows ${bottom:-no} widgets (the $2 mode shows" \
+        "$want_bottom), the left bar ${left:-no} ($want_left)"
 }
 
 # A horizontal stroke across the picture at a quarter of its height, from 20 % to 80 % of its
@@ -217,116 +205,135 @@ expect_pixel() {
     done
 }
 
-# ---- Start in the live mode ----
-step "start in the live mode on the virtual camera"
-# On one processor, as on a single-core laptop: Wine's Direct2D draws through one Direct3D
-# device per factory without the lock Windows holds, and Wine 8 crashed when the program's
-# threads met inside it on several processors (README, "The Wine version").
-$(on_one_cpu) "$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
-program_pid=$!
-geometry=$(drive find 40) || fail "the main window did not appear"
-echo "main window: $geometry"
-# The live picture is there once a snapshot shows it. Under Wine the window's many widgets
-# make their Direct3D devices one after another, which takes a minute before the work area
-# answers; a teacher would wait too.
-live=
-for _ in $(seq 1 24); do
-    before=$(ls "$out/snapshots" | grep -c '\.jpg$')
-    press left 3
-    sleep 4
-    if [ "$(ls "$out/snapshots" | grep -c '\.jpg$')" -gt "$before" ]; then
-        live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
-        break
-    fi
-done
-[ -n "$live" ] || fail "no snapshot of the live picture within two minutes"
-sleep 1
-live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
-echo "first snapshot: $live"
-expect_pixel "$live" 0.10 0.10 "255 0 0" "the live camera picture (red quadrant)"
-expect_pixel "$live" 0.90 0.10 "0 255 0" "the live camera picture (green quadrant)"
-seen 1-live 16/9 "0.25 0.4 255 0 0 red quadrant" "0.75 0.4 0 255 0 green quadrant" \
-    "0.25 0.75 0 0 255 blue quadrant" "0.75 0.75 255 255 255 white quadrant"
+# ---- The steps, run in order by the list at the end ----
 
-# ---- The pen over the camera picture, then a snapshot ----
+step_start_in_live_mode() {
+    step "start in the live mode on the virtual camera"
+    "$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
+    program_pid=$!
+    geometry=$(drive find 40) || fail "the main window did not appear"
+    echo "main window: $geometry"
+    # The live picture is there once a snapshot shows it. Under Wine the window's many widgets
+    # make their Direct3D devices one after another, which takes a minute before the work area
+    # answers; a teacher would wait too.
+    local live= before
+    for _ in $(seq 1 24); do
+        before=$(ls "$out/snapshots" | grep -c '\.jpg$')
+        press left 3
+        sleep 4
+        if [ "$(ls "$out/snapshots" | grep -c '\.jpg$')" -gt "$before" ]; then
+            live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
+            break
+        fi
+    done
+    [ -n "$live" ] || fail "no snapshot of the live picture within two minutes"
+    sleep 1
+    live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
+    echo "first snapshot: $live"
+    expect_pixel "$live" 0.10 0.10 "255 0 0" "the live camera picture (red quadrant)"
+    expect_pixel "$live" 0.90 0.10 "0 255 0" "the live camera picture (green quadrant)"
+    seen 1-live live 16/9 "0.25 0.4 255 0 0 red quadrant" "0.75 0.4 0 255 0 green quadrant" \
+        "0.25 0.75 0 0 255 blue quadrant" "0.75 0.75 255 255 255 white quadrant"
+}
+
 # The virtual camera streams 1280 x 720 (16:9); the drawing board's page is 1920 x 1080.
-step "draw a stroke with the pen over the camera picture"
-press right 0
-stroke 16/9
-seen 2-live-stroke 16/9 "0.35 0.25 0 0 0 the stroke over the red quadrant" \
-    "0.65 0.25 0 0 0 the stroke over the green quadrant" "0.25 0.4 255 0 0 red quadrant under the stroke"
-step "snapshot of the live picture"
-snapshot
-echo "snapshot: $file"
-expect_pixel "$file" 0.10 0.10 "255 0 0" "camera picture (red quadrant)"
-expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture (white quadrant)"
-expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture (blue quadrant)"
-expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke over the red quadrant"
-expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke over the green quadrant"
-seen 3-live-snapshot 16/9 "0.35 0.25 0 0 0 the stroke over the red quadrant"
+step_pen_over_the_camera_picture() {
+    step "draw a stroke with the pen over the camera picture"
+    press right 0
+    stroke 16/9
+    seen 2-live-stroke live 16/9 "0.35 0.25 0 0 0 the stroke over the red quadrant" \
+        "0.65 0.25 0 0 0 the stroke over the green quadrant" "0.25 0.4 255 0 0 red quadrant under the stroke"
+    step "snapshot of the live picture"
+    snapshot
+    echo "snapshot: $file"
+    expect_pixel "$file" 0.10 0.10 "255 0 0" "camera picture (red quadrant)"
+    expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture (white quadrant)"
+    expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture (blue quadrant)"
+    expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke over the red quadrant"
+    expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke over the green quadrant"
+    seen 3-live-snapshot live 16/9 "0.35 0.25 0 0 0 the stroke over the red quadrant"
+}
 
-# ---- The drawing board: a white page, a stroke, a snapshot ----
-step "switch to the drawing board and draw on a white page"
-switch_mode 2
-press bottom 2
-stroke 16/9
-seen 4-drawing-stroke 16/9 "0.1 0.1 255 255 255 white page" "0.9 0.9 255 255 255 white page" \
-    "0.35 0.25 0 0 0 the stroke on the page" "0.65 0.25 0 0 0 the stroke on the page"
-step "snapshot of the drawing board"
-snapshot
-echo "snapshot: $file"
-expect_pixel "$file" 0.10 0.10 "255 255 255" "white page"
-expect_pixel "$file" 0.90 0.90 "255 255 255" "white page"
-expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke on the page"
-expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke on the page"
-seen 5-drawing-snapshot 16/9 "0.35 0.25 0 0 0 the stroke on the page"
+step_drawing_board() {
+    step "switch to the drawing board and draw on a white page"
+    switch_mode 2 drawing
+    press bottom 2
+    stroke 16/9
+    seen 4-drawing-stroke drawing 16/9 "0.1 0.1 255 255 255 white page" "0.9 0.9 255 255 255 white page" \
+        "0.35 0.25 0 0 0 the stroke on the page" "0.65 0.25 0 0 0 the stroke on the page"
+    step "snapshot of the drawing board"
+    snapshot
+    echo "snapshot: $file"
+    expect_pixel "$file" 0.10 0.10 "255 255 255" "white page"
+    expect_pixel "$file" 0.90 0.90 "255 255 255" "white page"
+    expect_pixel "$file" 0.35 0.25 "0 0 0" "the stroke on the page"
+    expect_pixel "$file" 0.65 0.25 "0 0 0" "the stroke on the page"
+    seen 5-drawing-snapshot drawing 16/9 "0.35 0.25 0 0 0 the stroke on the page"
+}
 
-# ---- Playback: a recording opened, its picture in a snapshot ----
-step "switch to playback and open a recording"
-recording=$out/lesson.avi
-drive makeavi "$(winpath "$build/tests/support/camera/solid-magenta-640x480.jpg")" 640 480 50 "$(winpath "$recording")" >/dev/null ||
-    fail "the recording for the playback step could not be written"
-"$PELLATIX_WINE" reg export "$splitter_key" "$(winpath "$out/splitter-before.reg")" /y >/dev/null 2>&1 ||
-    fail "Wine's AVI splitter registration could not be saved"
-"$PELLATIX_WINE" reg add "$splitter_key" /ve /d "$(winpath "$filters")" /f >/dev/null 2>&1 ||
-    fail "the test AVI splitter could not be put in place"
-switch_mode 1
-press bottom 0
-drive openfile 30 "$(winpath "$recording")" >/dev/null || fail "no file dialog took the recording"
-# Under Wine the bar buttons the file dialog covered stay black when it closes: Wine sends them
-# no paint (README, "The Wine version"). Windows keeps every window's picture; here the window
-# is asked to paint again from outside, as an uncovered window would be.
-drive repaint >/dev/null || fail "no main window to repaint"
-sleep 3
-seen 6-playback 4/3 "0.5 0.5 255 0 255 the recording's picture (magenta)" \
-    "0.1 0.9 255 0 255 the recording's picture (magenta)"
-snapshot
-echo "snapshot: $file"
-expect_pixel "$file" 0.50 0.50 "255 0 255" "the recording's picture (magenta)"
-expect_pixel "$file" 0.10 0.90 "255 0 255" "the recording's picture (magenta)"
+step_playback() {
+    step "switch to playback and open a recording"
+    local recording=$out/lesson.avi
+    drive makeavi "$(winpath "$build/tests/support/camera/solid-magenta-640x480.jpg")" 640 480 50 \
+        "$(winpath "$recording")" >/dev/null || fail "the recording for the playback step could not be written"
+    "$PELLATIX_WINE" reg export "$splitter_key" "$(winpath "$out/splitter-before.reg")" /y >/dev/null 2>&1 ||
+        fail "Wine's AVI splitter registration could not be saved"
+    "$PELLATIX_WINE" reg add "$splitter_key" /ve /d "$(winpath "$filters")" /f >/dev/null 2>&1 ||
+        fail "the test AVI splitter could not be put in place"
+    switch_mode 1 playback
+    press bottom 0
+    drive openfile 30 "$(winpath "$recording")" >/dev/null || fail "no file dialog took the recording"
+    # Under Wine the bar buttons the file dialog covered stay black when it closes: Wine sends
+    # them no paint (README, "The Wine version"). Windows keeps every window's picture; here the
+    # window is asked to paint again from outside, as an uncovered window would be.
+    drive repaint >/dev/null || fail "no main window to repaint"
+    sleep 3
+    seen 6-playback playback-open 4/3 "0.5 0.5 255 0 255 the recording's picture (magenta)" \
+        "0.1 0.9 255 0 255 the recording's picture (magenta)"
+    snapshot
+    echo "snapshot: $file"
+    expect_pixel "$file" 0.50 0.50 "255 0 255" "the recording's picture (magenta)"
+    expect_pixel "$file" 0.10 0.90 "255 0 255" "the recording's picture (magenta)"
+}
 
-# ---- Back to the live mode: the camera picture returns ----
-step "back to the live mode"
-switch_mode 0
-sleep 3
-seen 7-live-again 16/9 "0.25 0.75 0 0 255 blue quadrant" "0.75 0.75 255 255 255 white quadrant"
-snapshot
-echo "snapshot: $file"
-expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture again (blue quadrant)"
-expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture again (white quadrant)"
-expect_pixel "$file" 0.90 0.60 "255 255 255" "camera picture again (white quadrant)"
+step_back_to_live_mode() {
+    step "back to the live mode"
+    switch_mode 0 live
+    sleep 3
+    seen 7-live-again live 16/9 "0.25 0.75 0 0 255 blue quadrant" "0.75 0.75 255 255 255 white quadrant"
+    snapshot
+    echo "snapshot: $file"
+    expect_pixel "$file" 0.10 0.90 "0 0 255" "camera picture again (blue quadrant)"
+    expect_pixel "$file" 0.90 0.90 "255 255 255" "camera picture again (white quadrant)"
+    expect_pixel "$file" 0.90 0.60 "255 255 255" "camera picture again (white quadrant)"
+}
 
-step "close the window"
-drive close >/dev/null || fail "no main window to close"
-for _ in $(seq 1 200); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
+step_close_the_window() {
+    step "close the window"
+    drive close >/dev/null || fail "no main window to close"
+    for _ in $(seq 1 200); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 20 s of closing its window"
+    wait "$program_pid"
+    local rc=$?
+    program_pid=
+    [ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
+    [ -z "$(program_crash_line "$log_lines_at_start")" ] || fail "the program logged a crash"
+    if pgrep -f "$program" >/dev/null; then fail "a PellatixPro process of this build is still running"; fi
+}
+
+steps=(
+    step_start_in_live_mode
+    step_pen_over_the_camera_picture
+    step_drawing_board
+    step_playback
+    step_back_to_live_mode
+    step_close_the_window
+)
+for run_step in "${steps[@]}"; do
+    "$run_step"
 done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 20 s of closing its window"
-wait "$program_pid"
-rc=$?
-program_pid=
-[ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
-if pgrep -f "$program" >/dev/null; then fail "a PellatixPro process of this build is still running"; fi
 echo "journey: passed; the program ended cleanly"
 finish 0

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Sourced by the scripts that start the program under Wine (WINEPREFIX set): reads the
-# program's log in the prefix's temporary folder, tells a crash inside Wine's graphics modules
-# from any other by the module the crash handler names, and names the processor to start the
-# program on.
+# Sourced by the scripts that start the program under Wine (WINEPREFIX and PELLATIX_WINE set):
+# reads the program's log in the prefix's temporary folder and keeps what a crash left.
 #
-# Wine 8 now and then killed the program in wined3d while it drew a bar button (README, "The
-# Wine version"); should Wine do so, the scripts start it again.
+# Any crash of the program is a failure, wherever it faulted: the module an access faulted in
+# is not always the one at fault (a Direct2D resource used after its release, a wrong pitch, two
+# threads on one target all fault inside Wine's graphics modules). No script starts the program
+# again after one.
 
 program_log() { find "$WINEPREFIX/drive_c/users" -name MorvaneSoftLog.txt 2>/dev/null | head -n 1; }
+program_dump() { find "$WINEPREFIX/drive_c/users" -name MorvaneDumpfile.dmp 2>/dev/null | head -n 1; }
 
-# The number of lines the log has now: where the lines of a program started next begin.
+# The number of lines the log has now: where the lines of a program started next begin. A dump
+# an earlier start left is removed, so that a dump found later is this start's.
 program_log_length() {
-    local log
+    local log dump
+    dump=$(program_dump)
+    [ -n "$dump" ] && rm -f "$dump"
     log=$(program_log)
     if [ -n "$log" ]; then wc -l <"$log"; else echo 0; fi
 }
@@ -23,20 +27,41 @@ program_log_since() {
     [ -n "$log" ] && tail -n +"$(($1 + 1))" "$log" | tr -d '\r'
 }
 
-# Succeeds, printing the crash line, when the last crash logged after line $1 happened in one of
-# Wine's graphics modules.
-wine_graphics_crash_since() {
+# The crash handler's line ("Unhandled exception 0x... at <module>+0x... on thread ...") logged
+# after line $1, without its time stamp; nothing when none was.
+program_crash_line() {
     local crash
     crash=$(program_log_since "$1" | grep -a "Unhandled exception" | tail -n 1)
-    echo "$crash" | grep -Eq " at (wined3d|d3d10core|d3d11|dxgi|d2d1)\.dll\+" || return 1
-    echo "${crash#*] }"
+    [ -n "$crash" ] && echo "${crash#*] }"
 }
 
-# The words that start a command on the first processor this shell may run on ("taskset -c N"),
-# or none where the affinity cannot be set: with its threads on one processor the program did
-# not meet Wine 8's wined3d fault.
-on_one_cpu() {
-    local cpu
-    cpu=$(taskset -pc $$ 2>/dev/null | sed 's/.*: //; s/[-,].*//')
-    if [ -n "$cpu" ] && taskset -c "$cpu" true 2>/dev/null; then echo "taskset -c $cpu"; fi
+# Keeps what the program (process $3, if still running) left after line $1 of its log in the
+# folder $2: its log lines
+# (program-log.txt), its dump (MorvaneDumpfile.dmp, once the crash handler has finished writing
+# it) and, where Wine's debugger can read the dump, the backtrace of every thread
+# (backtrace.txt). Prints the crash line, if any, and where the evidence is.
+keep_crash_evidence() {
+    local since=$1 folder=$2 pid=${3:-} crash dump
+    mkdir -p "$folder"
+    program_log_since "$since" >"$folder/program-log.txt"
+    crash=$(program_crash_line "$since")
+    if [ -n "$crash" ]; then
+        echo "CRASH: the program's crash handler logged: $crash" >&2
+        # The handler logs first and writes the dump next, which takes Wine a while; the
+        # process ends when it is written.
+        for _ in $(seq 1 300); do
+            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    dump=$(program_dump)
+    if [ -n "$dump" ]; then
+        cp -f "$dump" "$folder/MorvaneDumpfile.dmp"
+        # Wine's debugger is switched off in the prefix for the tests (no window waits on a
+        # crash); it is allowed for this one command, which only reads the dump.
+        printf 'bt all\nquit\n' | WINEDLLOVERRIDES='mscoree=d;mshtml=d' timeout 60 "$PELLATIX_WINE" winedbg \
+            "Z:$(echo "$folder/MorvaneDumpfile.dmp" | tr / '\\')" >"$folder/backtrace.txt" 2>&1 </dev/stdin ||
+            echo "(Wine's debugger could not read the dump)" >>"$folder/backtrace.txt"
+    fi
+    echo "the program's log${dump:+, its dump and a backtrace} are in $folder" >&2
 }

@@ -36,9 +36,7 @@ if [ $headless -eq 1 ]; then
     ( while sleep 5; do import -window root "$shot.tmp.png" 2>/dev/null && mv -f "$shot.tmp.png" "$shot"; done ) &
     shooter=$!
 fi
-# On one processor, like the journey (README, "The Wine version").
-source tools/program-log.sh
-$(on_one_cpu) "$PELLATIX_WINE" "$program"
+"$PELLATIX_WINE" "$program"
 rc=$?
 [ $headless -eq 1 ] && kill "$shooter" 2>/dev/null
 bash tools/wineserver.sh -k 2>/dev/null

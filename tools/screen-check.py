@@ -1,20 +1,43 @@
 #!/usr/bin/env python3
 """Checks what a screenshot shows, for the scripts that drive the program from outside.
 
-    screen-check.py <screenshot.png> < checks
+    screen-check.py <screenshot.png> <mode> < checks
+    screen-check.py --count <mode> <bar>
 
-Each line of the checks is one of:
-    widget <name> <left> <top> <width> <height>
+<mode> is what the program shows: live, playback (no recording open yet), playback-open or
+drawing. The checks hold JourneyDriver's "widgets" lines, one per widget of each of the five
+bars, and more lines of the kinds below:
+    widget <bar>-bar <left> <top> <width> <height>
         the widget's window on the screen was drawn: a window that was never painted shows
         flat black, a drawn one its face (or, when it has nothing to show, the bar's background)
+    missing <bar>-bar
+        the driver did not find that bar
     pixel <x> <y> <r> <g> <b> <what...>
         the screen pixel is that colour, within 60 on each channel
+Every one of the five bars must show exactly the widgets its table in app/ shows in that mode.
+With --count, prints how many widgets the bar shows in the mode.
 
 Prints one line for each check that fails and exits 1 when any did; exits 2 when the
 screenshot cannot be read.
 """
 import subprocess
 import sys
+
+# How many widgets each bar shows, by mode, from the bars' layout tables and SetMode in app/:
+# the top bar its three mode buttons, the About button and the tip label (WindowTopBar.cpp); the
+# left bar its eleven buttons, of which freeze, interval timer, both flips and white balance only
+# in the live mode (WindowLeftBar.cpp); the right bar its eleven drawing tools
+# (WindowRightBar.cpp); the bottom-right bar stroke width, two colours and font
+# (WindowBottomRBar.cpp); the bottom bar its live row without the recording time, which shows
+# only while recording, the playback row's open button alone until a recording is open and then
+# the whole row, or the drawing board's row (WindowBottomBar.cpp).
+BARS = ("top", "left", "right", "bottom", "bottomright")
+EXPECTED = {
+    "live": {"top": 5, "left": 11, "right": 11, "bottom": 7, "bottomright": 4},
+    "playback": {"top": 5, "left": 6, "right": 11, "bottom": 1, "bottomright": 4},
+    "playback-open": {"top": 5, "left": 6, "right": 11, "bottom": 6, "bottomright": 4},
+    "drawing": {"top": 5, "left": 6, "right": 11, "bottom": 4, "bottomright": 4},
+}
 
 
 def read_screenshot(path):
@@ -56,21 +79,31 @@ def widget_problem(shot, name, left, top, w, h):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+    if len(sys.argv) == 4 and sys.argv[1] == "--count" and sys.argv[2] in EXPECTED and sys.argv[3] in BARS:
+        print(EXPECTED[sys.argv[2]][sys.argv[3]])
+        return 0
+    if len(sys.argv) != 3 or sys.argv[2] not in EXPECTED:
+        print("usage: " + __doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
     shot = read_screenshot(sys.argv[1])
     if shot is None:
         print("screen-check: cannot read %s" % sys.argv[1])
         return 2
     problems = []
+    shown = {bar: 0 for bar in BARS}
+    missing = set()
     for line in sys.stdin:
         words = line.split()
         if not words:
             continue
         if words[0] == "widget" and len(words) == 6:
             left, top, w, h = (int(v) for v in words[2:6])
+            bar = words[1][:-len("-bar")] if words[1].endswith("-bar") else words[1]
+            shown[bar] = shown.get(bar, 0) + 1
             problem = widget_problem(shot, words[1], left, top, w, h)
+        elif words[0] == "missing" and len(words) == 2:
+            missing.add(words[1][:-len("-bar")] if words[1].endswith("-bar") else words[1])
+            problem = None
         elif words[0] == "pixel" and len(words) >= 6:
             x, y, r, g, b = (int(v) for v in words[1:6])
             what = " ".join(words[6:])
@@ -84,6 +117,13 @@ def main():
             problem = "screen-check: cannot read the check %r" % line.strip()
         if problem:
             problems.append(problem)
+    for bar in BARS:
+        want = EXPECTED[sys.argv[2]][bar]
+        if bar in missing:
+            problems.append("the %s bar is missing" % bar)
+        elif shown[bar] != want:
+            problems.append("the %s bar shows %d widgets; in the %s mode it shows %d" % (
+                bar, shown[bar], sys.argv[2], want))
     for problem in problems:
         print(problem)
     return 1 if problems else 0

@@ -7,8 +7,10 @@
 //                                           bottom and bottomright bars left to right), or of
 //                                           the work area ("preview"; n ignored)
 //   JourneyDriver count <bar>               prints how many widgets the bar shows
-//   JourneyDriver widgets                   prints every visible widget of every bar, one
-//                                           per line: "<bar>-bar left top width height"
+//   JourneyDriver widgets                   prints every visible widget of each of the five
+//                                           bars, one per line: "widget <bar>-bar left top
+//                                           width height", and "missing <bar>-bar" for a bar
+//                                           it cannot find (tools/screen-check.py's checks)
 //   JourneyDriver area <bar>                prints a bar's (or "preview"'s) screen rectangle:
 //                                           "left top width height"
 //   JourneyDriver windows                   lists the main window's visible children:
@@ -80,7 +82,9 @@ long Height(const RECT& r) {
     return r.bottom - r.top;
 }
 
-// The main window's child that plays the named part, told by where it lies in the client area.
+// The main window's child that plays the named part, told by where it lies in the client area:
+// the work area is the largest child; each bar lies along its own edge, and the bottom bar and
+// the bottom-right bar share the bottom edge, one from the left edge and one to the right edge.
 bool FindBar(HWND main, const std::wstring& bar, Child* out) {
     RECT client;
     GetClientRect(main, &client);
@@ -98,22 +102,28 @@ bool FindBar(HWND main, const std::wstring& bar, Child* out) {
     long bestScore = 0;
     for (const Child& c : children) {
         const RECT& r = c.rect;
+        // The work area lies under the bars; no bar is more than half the window both ways.
+        const bool workAreaSized = Width(r) * 2 > client.right && Height(r) * 2 > client.bottom;
+        const bool wide = Width(r) > Height(r), tall = Height(r) > Width(r);
+        const bool atLeft = r.left <= area.left + 2, atRight = r.right >= area.right - 2;
         if (bar == L"preview") {
             better(c, Width(r) * Height(r), &bestScore);
+        } else if (workAreaSized) {
+            continue;
         } else if (bar == L"top") {
-            if (r.top <= area.top + 2 && Width(r) > Height(r))
+            if (r.top <= area.top + 2 && wide && atLeft)
                 better(c, Width(r), &bestScore);
         } else if (bar == L"bottom") {
-            if (r.bottom >= area.bottom - 2 && Width(r) > Height(r))
-                better(c, -r.left, &bestScore);
+            if (r.bottom >= area.bottom - 2 && wide && atLeft)
+                better(c, Width(r), &bestScore);
         } else if (bar == L"bottomright") {
-            if (r.bottom >= area.bottom - 2 && Width(r) > Height(r))
-                better(c, r.right, &bestScore);
+            if (r.bottom >= area.bottom - 2 && wide && atRight && !atLeft)
+                better(c, Width(r), &bestScore);
         } else if (bar == L"left") {
-            if (r.left <= area.left + 2 && Height(r) > Width(r))
+            if (atLeft && tall)
                 better(c, Height(r), &bestScore);
         } else if (bar == L"right") {
-            if (r.right >= area.right - 2 && Height(r) > Width(r))
+            if (atRight && tall)
                 better(c, Height(r), &bestScore);
         }
     }
@@ -309,17 +319,20 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (command == L"widgets") {
-        // Every bar's widgets, for the screen checks: one line each, "<bar>-bar l t w h".
-        int found = 0;
+        // Every bar's widgets, for the screen checks; a bar that is not there is named.
+        bool all = true;
         for (const wchar_t* bar : {L"top", L"left", L"right", L"bottom", L"bottomright"}) {
             std::vector<Child> widgets;
-            if (!BarWidgets(bar, &widgets))
+            if (!BarWidgets(bar, &widgets)) {
+                std::printf("missing %ls-bar\n", bar);
+                all = false;
                 continue;
-            ++found;
+            }
             for (const Child& w : widgets)
-                std::printf("%ls-bar %ld %ld %ld %ld\n", bar, w.rect.left, w.rect.top, Width(w.rect), Height(w.rect));
+                std::printf("widget %ls-bar %ld %ld %ld %ld\n", bar, w.rect.left, w.rect.top, Width(w.rect),
+                            Height(w.rect));
         }
-        return found ? 0 : 2;
+        return all ? 0 : 2;
     }
     if (command == L"repaint") {
         HWND main = FindProgramWindow();

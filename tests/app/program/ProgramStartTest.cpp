@@ -191,8 +191,7 @@ bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
-// What one start of the program showed, gathered without asserting: a start that Wine's own
-// graphics modules crashed (README, "The Wine version") is told apart and made again.
+// What the start of the program showed, gathered without asserting.
 struct ProgramRun {
     bool started = false;
     bool windowFound = false;
@@ -259,13 +258,22 @@ ProgramRun StartAndClose(const std::wstring& program, const std::wstring& direct
     return run;
 }
 
-// The crash handler's line for a fault inside one of Wine's graphics modules.
-bool CrashedInsideWineGraphics(const std::string& log) {
-    for (const char* module : {"wined3d.dll+", "d3d10core.dll+", "d3d11.dll+", "dxgi.dll+", "d2d1.dll+"}) {
-        if (log.find(std::string("Unhandled exception 0xC0000005 at ") + module) != std::string::npos)
-            return true;
-    }
-    return false;
+// The crash handler's line in the log, empty when the program logged no crash.
+std::string CrashLine(const std::string& log) {
+    const size_t at = log.rfind("Unhandled exception");
+    return at == std::string::npos ? std::string() : log.substr(at, log.find_first_of("\r\n", at) - at);
+}
+
+// Keeps what a failed start left in the test's own folder of the build tree: the lines the
+// program logged and its crash dump.
+std::wstring KeepFailureEvidence(const ProgramRun& run, const std::wstring& temp) {
+    wchar_t here[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, here);
+    const std::wstring folder = std::wstring(here) + L"\\ProgramStartTests-failure\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    TestSupport::WriteFileBytes(folder + L"program-log.txt", run.runLog);
+    CopyFileW((temp + L"MorvaneDumpfile.dmp").c_str(), (folder + L"MorvaneDumpfile.dmp").c_str(), FALSE);
+    return folder;
 }
 
 } // namespace
@@ -291,15 +299,16 @@ TEST(ProgramStart, StartsFromAnotherFolderShowsItsWindowsAndEndsCleanly) {
 
     // Pictures a previous selection left in the temporary folder.
     const std::wstring pictures = temp + L"MorvaneSoftware";
-    ProgramRun run;
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        CreateDirectoryW(pictures.c_str(), nullptr);
-        ASSERT_TRUE(TestSupport::WriteFileBytes(pictures + L"\\выбор 1.png", "png"));
-        run = StartAndClose(install + L"PellatixPro.exe", elsewhere, temp + L"MorvaneSoftLog.txt");
-        if (!CrashedInsideWineGraphics(run.runLog) || attempt == 3)
-            break;
-        std::cout << "start " << attempt << " crashed inside Wine's graphics modules; starting again\n";
+    CreateDirectoryW(pictures.c_str(), nullptr);
+    ASSERT_TRUE(TestSupport::WriteFileBytes(pictures + L"\\выбор 1.png", "png"));
+    // One start: a crash, wherever it faulted, fails the test.
+    const ProgramRun run = StartAndClose(install + L"PellatixPro.exe", elsewhere, temp + L"MorvaneSoftLog.txt");
+    const std::string crash = CrashLine(run.runLog);
+    if (!crash.empty() || !run.ended || run.exitCode != 0) {
+        const std::wstring kept = KeepFailureEvidence(run, temp);
+        std::cout << "the program's log and dump are kept in " << Utf8(kept) << "\n";
     }
+    EXPECT_EQ("", crash) << "CRASH: the program's crash handler logged it";
     ASSERT_TRUE(run.started);
     ASSERT_TRUE(run.windowFound) << "the main window did not appear\n" << run.runLog;
     EXPECT_TRUE(run.titleAndChildren);
