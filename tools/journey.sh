@@ -311,16 +311,8 @@ step_back_to_live_mode() {
 step_close_the_window() {
     step "close the window"
     drive close >/dev/null || fail "no main window to close"
-    for _ in $(seq 1 200); do
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 20 s of closing its window"
-    wait "$program_pid"
-    local rc=$?
+    await_program_end "$program_pid" "$log_lines_at_start" || fail "$end_problem"
     program_pid=
-    [ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
-    [ -z "$(program_crash_line "$log_lines_at_start")" ] || fail "the program logged a crash"
     if pgrep -f "$program" >/dev/null; then fail "a PellatixPro process of this build is still running"; fi
 }
 

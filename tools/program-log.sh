@@ -65,3 +65,28 @@ keep_crash_evidence() {
     fi
     echo "the program's log${dump:+, its dump and a backtrace} are in $folder" >&2
 }
+
+# Waits (20 s at most) for the program, process $1 of this shell, to end after its window was
+# closed. Fails, with the reason in end_problem, when it is still running, ended with an exit
+# code other than 0 or logged a crash after line $2 of its log.
+await_program_end() {
+    local pid=$1 since=$2 rc
+    end_problem=
+    for _ in $(seq 1 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        end_problem="the program did not end within 20 s of closing its window"
+        return 1
+    fi
+    wait "$pid"
+    rc=$?
+    echo "the program ended with exit code $rc"
+    if [ "$rc" -ne 0 ]; then
+        end_problem="the program ended with exit code $rc"
+    elif [ -n "$(program_crash_line "$since")" ]; then
+        end_problem="the program logged a crash"
+    fi
+    [ -z "$end_problem" ]
+}

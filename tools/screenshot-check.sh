@@ -91,15 +91,7 @@ timeout 30 "$PELLATIX_WINE" "$driver" close </dev/null >/dev/null 2>&1 || {
     alive "it was being closed"
     fail "could not post WM_CLOSE to the main window"
 }
-for _ in $(seq 1 200); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 20 s of WM_CLOSE"
-wait "$program_pid"
-rc=$?
+await_program_end "$program_pid" "$log_lines_at_start" || fail "$end_problem"
 program_pid=
-echo "the program ended with exit code $rc, $((SECONDS - started)) s after start"
-[ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
-[ -z "$(program_crash_line "$log_lines_at_start")" ] || fail "the program logged a crash"
+echo "closed and ended $((SECONDS - started)) s after start"
 echo "screenshot-check: passed"
