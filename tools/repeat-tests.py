@@ -100,14 +100,21 @@ class Lane:
             def limits():
                 resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
         started = time.time()
-        code = subprocess.run([os.path.join(HERE, "in-root.sh"), "timeout", "-k", "10", str(timeout),
-                               self.env["WINELOADER"], command[0]] + args, cwd=folder, env=run_env,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              preexec_fn=limits).returncode
+        output = os.path.join(self.folder, "reports", "%s-%d.log" % (name, index))
+        with open(output, "w") as out:
+            code = subprocess.run([os.path.join(HERE, "in-root.sh"), "timeout", "-k", "10", str(timeout),
+                                   self.env["WINELOADER"], command[0]] + args, cwd=folder, env=run_env,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                  preexec_fn=limits).returncode
         verdict = subprocess.run([sys.executable, os.path.join(HERE, "gtest-verdict.py"), report, str(code), name],
                                  capture_output=True, text=True)
         # A death after a complete, all-passed report is counted as a death, not as a failure.
         passed = verdict.returncode == 0 or (code in (139, 135) and "every case passed" in verdict.stdout)
+        if not passed or code:
+            # What the run printed, for whoever reads the table.
+            kept = os.path.join(os.path.dirname(os.path.dirname(self.folder)), "repeat-tests-failures")
+            os.makedirs(kept, exist_ok=True)
+            shutil.copy(output, kept)
         return code, passed, verdict.stdout.strip(), time.time() - started
 
     def close(self):
