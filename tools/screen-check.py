@@ -26,17 +26,17 @@ import sys
 # How many widgets each bar shows, by mode, from the bars' layout tables and SetMode in app/:
 # the top bar its three mode buttons, the About button and the tip label (WindowTopBar.cpp); the
 # left bar its eleven buttons, of which freeze, interval timer, both flips and white balance only
-# in the live mode (WindowLeftBar.cpp); the right bar its eleven drawing tools
-# (WindowRightBar.cpp); the bottom-right bar stroke width, two colours and font
+# in the live mode (WindowLeftBar.cpp); the right bar its ten drawing tools, its table's last row
+# being an empty slot of no size (WindowRightBar.cpp); the bottom-right bar stroke width, two colours and font
 # (WindowBottomRBar.cpp); the bottom bar its live row without the recording time, which shows
 # only while recording, the playback row's open button alone until a recording is open and then
 # the whole row, or the drawing board's row (WindowBottomBar.cpp).
 BARS = ("top", "left", "right", "bottom", "bottomright")
 EXPECTED = {
-    "live": {"top": 5, "left": 11, "right": 11, "bottom": 7, "bottomright": 4},
-    "playback": {"top": 5, "left": 6, "right": 11, "bottom": 1, "bottomright": 4},
-    "playback-open": {"top": 5, "left": 6, "right": 11, "bottom": 6, "bottomright": 4},
-    "drawing": {"top": 5, "left": 6, "right": 11, "bottom": 4, "bottomright": 4},
+    "live": {"top": 5, "left": 11, "right": 10, "bottom": 7, "bottomright": 4},
+    "playback": {"top": 5, "left": 6, "right": 10, "bottom": 1, "bottomright": 4},
+    "playback-open": {"top": 5, "left": 6, "right": 10, "bottom": 6, "bottomright": 4},
+    "drawing": {"top": 5, "left": 6, "right": 10, "bottom": 4, "bottomright": 4},
 }
 
 
