@@ -31,6 +31,8 @@ const BuiltInText kLocalizable[] = {
     {L"On", nullptr},
     {L"Off", nullptr},
     {L"Recording Stopped", nullptr},
+    {L"Sound Stopped", nullptr},
+    {L"The recording goes on without sound.", nullptr},
     {L"WB Temp", nullptr},
     {L"WB Mode", nullptr},
     {L"Auto", nullptr},

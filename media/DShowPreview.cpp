@@ -33,6 +33,9 @@ DShowPreview::~DShowPreview() {
         m_videoFormat.reset();
         m_audioFormat.reset();
     }
+    // The recorder ends a running recording quietly as it goes: nothing is posted that would
+    // point into an engine that is gone.
+    m_recording = false;
     CloseAudioDevice();
 }
 
@@ -181,8 +184,7 @@ HRESULT DShowPreview::OnSample(BYTE* buffer, long length, GUID majorType, GUID, 
         }
         // A sample shorter than the stream's frame is dropped rather than read past its end.
         const ULONGLONG needed = static_cast<ULONGLONG>(width > 0 ? width : 0) * 4u * static_cast<ULONGLONG>(height);
-        if (m_active && buffer && width > 0 && height > 0 && length >= 0 &&
-            static_cast<ULONGLONG>(length) >= needed) {
+        if (m_active && buffer && width > 0 && height > 0 && length >= 0 && static_cast<ULONGLONG>(length) >= needed) {
             m_drawDevice.DrawFrame(buffer, width * 4, 0, 0);
         }
         if (m_recording)

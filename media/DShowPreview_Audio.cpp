@@ -44,8 +44,10 @@ HRESULT DShowPreview::OpenAudioDevice(int index, int mode) {
     HRESULT hr = microphones->GetDevice(opened, device.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr))
         hr = device->CreateMediaSource(source.ReleaseAndGetAddressOf());
+    bool reopened = false;
     if (SUCCEEDED(hr)) {
-        // The reader open before (same microphone, opened again) is finished first.
+        // The reader open before (same microphone, opened again) is finished first. A
+        // recording's sound goes on from the new reader, on the recording's own time line.
         ComPointer<IMFSourceReader> previous;
         {
             CritSecGuard guard(m_critsec);
@@ -53,11 +55,16 @@ HRESULT DShowPreview::OpenAudioDevice(int index, int mode) {
             m_pAudioReader = nullptr;
             m_audioRunning = FALSE;
         }
+        reopened = previous && m_recording;
+        if (reopened)
+            m_recorder.OnMicrophoneReopening();
         if (previous)
             FlushAndRelease(previous);
         hr = OpenAudioSource(source, reader.ReleaseAndGetAddressOf(), m_readerCallback);
     }
     WriteLog("CPreview::OpenAudioSource hr = 0x%x", static_cast<unsigned>(hr));
+    if (reopened)
+        m_recorder.OnMicrophoneReopened(SUCCEEDED(hr) ? reader.Get() : nullptr);
     if (SUCCEEDED(hr) && reader) {
         CritSecGuard guard(m_critsec);
         m_pAudioReader = reader;

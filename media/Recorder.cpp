@@ -191,8 +191,10 @@ HRESULT Recorder::StartLocked(const std::wstring& folder, int quality, const Sou
         m_outputSize = output;
 
     bool withSound = false;
+    m_audioInputType = nullptr;
     if (SUCCEEDED(hr) && sources.microphoneListed && sources.audioReader)
-        withSound = SUCCEEDED(AddAudioStream(writer, sources.audioReader, win8, &m_audioStreamIndex));
+        withSound = SUCCEEDED(AddAudioStream(writer, sources.audioReader, win8, &m_audioStreamIndex,
+                                             m_audioInputType.ReleaseAndGetAddressOf()));
     if (SUCCEEDED(hr))
         ConfigureVideoEncoder(writer, m_videoStreamIndex);
     if (SUCCEEDED(hr))
@@ -214,6 +216,9 @@ HRESULT Recorder::StartLocked(const std::wstring& folder, int quality, const Sou
     m_withSound = withSound;
     m_firstSoundPending = withSound;
     m_audioBaseTime = 0;
+    m_audioEnd = 0;
+    m_soundPaused = false;
+    m_soundRebasePending = false;
     m_videoReady = !withSound; // with sound, video waits for the first microphone sample
     m_videoTime = 0;
     m_audioTime = 0;

@@ -83,8 +83,15 @@ public:
     // recording's sound only; the video goes on.
     void OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestamp, IMFSample* sample);
     // The microphone was closed (unplugged, or another chosen): the recording goes on without
-    // sound.
+    // sound. The user is told (a tip) and the log says why.
     void OnMicrophoneClosed();
+    // The microphone's reader is being replaced by a new one of the same microphone (it was
+    // opened again): until the new reader's first sample the video keeps its own clock.
+    void OnMicrophoneReopening();
+    // The new reader is reading (null: the microphone could not be opened again). Its first
+    // sample continues the sound at the recording's time then, so that sound and video stay in
+    // step; a reader whose format is not the one the recording takes ends the sound.
+    void OnMicrophoneReopened(IMFSourceReader* reader);
 
 private:
     static constexpr UINT32 kAnyRecording = 0;
@@ -111,6 +118,7 @@ private:
     void RunRecordThread(UINT32 generation);
     void WriteFrame(UINT32 generation, LONGLONG* lastWritten);
     LONGLONG TimeSinceStart() const;
+    // Ends this recording's sound (once): the video goes on alone; logged and told to the user.
     void EndSound(const char* why, HRESULT hr);
 
     DrawDevice& m_drawDevice;
@@ -130,10 +138,12 @@ private:
     Recording::FrameSize m_outputSize{}; // the size the encoder took; set by Start
     UINT32 m_frameRateNumerator = 30;    // set by Start before the recording runs
     UINT32 m_frameRateDenominator = 1;
-    std::wstring m_recordTipText;       // guarded by m_controlLock
-    TipInfo m_startTip;                 // user-interface thread
-    TipInfo m_stopTip;                  // guarded by m_controlLock
-    wchar_t m_recordTimeText[256] = {}; // streaming thread; posted with RecordTime
+    ComPointer<IMFMediaType> m_audioInputType; // the sound the recording takes; set by Start
+    std::wstring m_recordTipText;              // guarded by m_controlLock
+    TipInfo m_startTip;                        // user-interface thread
+    TipInfo m_stopTip;                         // guarded by m_controlLock
+    TipInfo m_soundTip;                        // written once per recording, by the thread ending the sound
+    wchar_t m_recordTimeText[256] = {};        // streaming thread; posted with RecordTime
 
     std::atomic<UINT32> m_generation{0}; // counts recordings; a thread serves one
     std::atomic<bool> m_recording{false};
@@ -141,11 +151,14 @@ private:
     std::atomic<bool> m_videoReady{true};
     std::atomic<bool> m_withSound{false}; // this recording writes microphone samples
     std::atomic<bool> m_firstSoundPending{false};
-    std::atomic<bool> m_sizeChecked{false}; // the fourth-second check stopped it
-    std::atomic<LONGLONG> m_recordStart{0}; // counter value at the first frame
+    std::atomic<bool> m_soundPaused{false};        // the microphone is being opened again
+    std::atomic<bool> m_soundRebasePending{false}; // the next sample is a new reader's first
+    std::atomic<bool> m_sizeChecked{false};        // the fourth-second check stopped it
+    std::atomic<LONGLONG> m_recordStart{0};        // counter value at the first frame
     std::atomic<LONGLONG> m_videoTime{0};
     std::atomic<LONGLONG> m_audioTime{0};
     std::atomic<LONGLONG> m_audioBaseTime{0};
+    std::atomic<LONGLONG> m_audioEnd{0}; // the end of the last sound sample written
     std::atomic<LONGLONG> m_lastRecordSecond{0};
     std::atomic<UINT32> m_frameCount{0};
 };

@@ -3,6 +3,7 @@
 
 #include <mfapi.h>
 #include <mferror.h>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,11 +11,17 @@
 #include "app/CommandCodes.h"
 #include "drawing/DrawDevice.h"
 #include "drawing/MediaBufferLock.h"
+#include "foundation/Localization.h"
 #include "foundation/Log.h"
 #include "media/RecorderPlatform.h"
 #include "media/Recorder.h"
 
 namespace {
+
+// The tip that tells the user the recording goes on without sound.
+const wchar_t kSoundStoppedLabel[] = L"Sound Stopped";
+const wchar_t kSoundStoppedText[] = L"The recording goes on without sound.";
+constexpr int kSoundStoppedTipNumber = 210;
 
 struct RecordThreadStart {
     Recorder* recorder;
@@ -131,10 +138,12 @@ void Recorder::WriteFrame(UINT32 generation, LONGLONG* lastWritten) {
         return;
     // The frame's time first: a frame that would come less than 25 ms after the last one is
     // dropped before it costs a composition.
-    LONGLONG time = Recording::VideoFrameTime(m_videoTime.load(), m_audioTime.load(), m_withSound.load());
+    // While the microphone is opened again the video keeps its own clock.
+    const bool paced = m_withSound.load() && !m_soundPaused.load();
+    LONGLONG time = Recording::VideoFrameTime(m_videoTime.load(), m_audioTime.load(), paced);
     if (Recording::TooSoonAfter(time, *lastWritten)) {
         m_videoTime = TimeSinceStart();
-        time = Recording::VideoFrameTime(m_videoTime.load(), m_audioTime.load(), m_withSound.load());
+        time = Recording::VideoFrameTime(m_videoTime.load(), m_audioTime.load(), paced);
     }
     if (Recording::TooSoonAfter(time, *lastWritten))
         return;
@@ -215,12 +224,56 @@ void Recorder::EndSound(const char* why, HRESULT hr) {
         return;
     // The video no longer waits for, nor keeps pace with, the microphone.
     m_videoReady = true;
+    m_soundPaused = false;
     LOG_AT_HERE("Recording goes on without sound: %s hr = 0x%x", why, static_cast<unsigned>(hr));
+    // Posted from the microphone's and the camera's threads, sent on the window's own.
+    SendTip(&m_soundTip, GetLocalizedString(kSoundStoppedLabel) + L"\n" + GetLocalizedString(kSoundStoppedText),
+            L"Resources\\tip_volume.png", kSoundStoppedTipNumber);
 }
 
 void Recorder::OnMicrophoneClosed() {
     if (m_recording.load())
         EndSound("the microphone was closed", S_OK);
+}
+
+void Recorder::OnMicrophoneReopening() {
+    if (m_recording.load() && m_withSound.load() && !m_firstSoundPending.load())
+        m_soundPaused = true;
+}
+
+void Recorder::OnMicrophoneReopened(IMFSourceReader* reader) {
+    if (!m_recording.load() || !m_withSound.load())
+        return;
+    if (!reader) {
+        EndSound("the microphone could not be opened again", E_FAIL);
+        return;
+    }
+    // The same microphone may now be another one (the list changed): its sound must be what
+    // the recording's sound stream takes.
+    ComPointer<IMFMediaType> type;
+    HRESULT hr = reader->GetCurrentMediaType(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM),
+                                             type.ReleaseAndGetAddressOf());
+    bool same = SUCCEEDED(hr) && type && m_audioInputType;
+    const GUID keys[] = {MF_MT_AUDIO_SAMPLES_PER_SECOND, MF_MT_AUDIO_NUM_CHANNELS, MF_MT_AUDIO_BITS_PER_SAMPLE};
+    for (const GUID& key : keys) {
+        UINT32 now = 0, recorded = 0;
+        if (same && (FAILED(type->GetUINT32(key, &now)) || FAILED(m_audioInputType->GetUINT32(key, &recorded)) ||
+                     now != recorded))
+            same = false;
+    }
+    GUID subtype = GUID_NULL, recordedSubtype = GUID_NULL;
+    if (same && SUCCEEDED(type->GetGUID(MF_MT_SUBTYPE, &subtype)) &&
+        SUCCEEDED(m_audioInputType->GetGUID(MF_MT_SUBTYPE, &recordedSubtype)) && subtype == MFAudioFormat_PCM &&
+        recordedSubtype != MFAudioFormat_PCM)
+        same = false; // PCM samples for a float stream
+    if (!same) {
+        EndSound("the microphone opened again delivers another format", FAILED(hr) ? hr : MF_E_INVALIDMEDIATYPE);
+        return;
+    }
+    if (m_firstSoundPending.load())
+        return; // the recording's first sample is still to come; it sets the sound's start
+    m_soundRebasePending = true;
+    m_soundPaused = true;
 }
 
 void Recorder::OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestamp, IMFSample* sample) {
@@ -235,6 +288,14 @@ void Recorder::OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestam
     if (m_firstSoundPending.exchange(false)) {
         m_audioBaseTime = timestamp;
         m_videoReady = true; // video frames may now be timed and written
+    } else if (m_soundRebasePending.exchange(false)) {
+        // A new reader's clock: its first sample goes on from where the recording is now,
+        // after the last sound written, so both streams keep one time line.
+        const LONGLONG now = m_firstFrame.load() ? 0 : TimeSinceStart();
+        const LONGLONG resumeAt = std::max(now, m_audioEnd.load());
+        m_audioBaseTime = timestamp - resumeAt;
+        m_soundPaused = false;
+        LOG_AT_HERE("Microphone opened again: its sound goes on at %lld", static_cast<long long>(resumeAt));
     }
     const LONGLONG time = timestamp - m_audioBaseTime.load();
     m_audioTime = time;
@@ -243,6 +304,10 @@ void Recorder::OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestam
         EndSound("SetSampleTime", hr);
         return;
     }
+    LONGLONG duration = 0;
+    if (FAILED(sample->GetSampleDuration(&duration)) || duration < 0)
+        duration = 0;
+    m_audioEnd = time + duration;
     ComPointer<IMFSinkWriter> writer = Writer();
     if (!writer)
         return;

@@ -200,7 +200,8 @@ HRESULT RecreateSinkWriter(RecorderPlatform::SinkWriterFactory factory, ComPoint
     }
 }
 
-HRESULT AddAudioStream(IMFSinkWriter* writer, IMFSourceReader* reader, bool windows8OrLater, DWORD* streamIndex) {
+HRESULT AddAudioStream(IMFSinkWriter* writer, IMFSourceReader* reader, bool windows8OrLater, DWORD* streamIndex,
+                       IMFMediaType** inputType) {
     if (!writer || !reader || !streamIndex)
         return E_POINTER;
     ComPointer<IMFMediaType> readerType;
@@ -212,7 +213,11 @@ HRESULT AddAudioStream(IMFSinkWriter* writer, IMFSourceReader* reader, bool wind
     if (windows8OrLater) {
         if (SUCCEEDED(hr))
             hr = readerType->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-        if (SUCCEEDED(hr))
+        // The samples are float as a shared-mode microphone delivers them; a PCM microphone's
+        // stay PCM, which the writer converts just as well: calling them float would make the
+        // writer refuse the type, or read the samples wrongly.
+        GUID subtype = GUID_NULL;
+        if (SUCCEEDED(hr) && (FAILED(readerType->GetGUID(MF_MT_SUBTYPE, &subtype)) || subtype != MFAudioFormat_PCM))
             hr = readerType->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_Float);
         ComPointer<IMFMediaType> outputType;
         if (SUCCEEDED(hr))
@@ -242,6 +247,8 @@ HRESULT AddAudioStream(IMFSinkWriter* writer, IMFSourceReader* reader, bool wind
         hr = writer->SetInputMediaType(*streamIndex, readerType, nullptr);
         WriteLog("m_pWriter->SetInputMediaType hr = 0x%x", static_cast<unsigned>(hr));
     }
+    if (SUCCEEDED(hr) && inputType)
+        hr = CopyToOut(inputType, readerType);
     return hr;
 }
 

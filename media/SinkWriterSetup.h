@@ -52,9 +52,12 @@ HRESULT RecreateSinkWriter(RecorderPlatform::SinkWriterFactory factory, ComPoint
                            const VideoStreamDescriptor& descriptor, IMFMediaType* source, const std::wstring& path,
                            DWORD* streamIndex, Recording::FrameSize* size, bool windows8OrLater);
 
-// Adds the microphone's stream: AAC 44.1 kHz stereo 192 kbit/s from float samples on Windows 8
-// and later, the reader's own format before. Logs the result of each step.
-HRESULT AddAudioStream(IMFSinkWriter* writer, IMFSourceReader* reader, bool windows8OrLater, DWORD* streamIndex);
+// Adds the microphone's stream: AAC 44.1 kHz stereo 192 kbit/s on Windows 8 and later, from the
+// microphone's float samples (or its 16-bit PCM ones, as a PCM microphone delivers them), the
+// reader's own format before. Logs the result of each step. `inputType` (may be null) receives
+// the type the writer takes the samples in.
+HRESULT AddAudioStream(IMFSinkWriter* writer, IMFSourceReader* reader, bool windows8OrLater, DWORD* streamIndex,
+                       IMFMediaType** inputType = nullptr);
 
 // The video encoder's group of pictures (8), rate control (quality-based) and quality (76)
 // through its ICodecAPI; what the encoder refuses is left as it is.

@@ -89,11 +89,16 @@ private:
     const std::vector<FakeEndpoint> m_endpoints;
 };
 
-// A media source that only describes itself: one stream offering `formats` PCM types.
+// The rates of the formats a source offers after its native one.
+const UINT32 kOtherRates[] = {44100, 96000, 16000, 8000};
+
+// A media source that only describes itself: one stream offering `formats` types, the
+// endpoint's native format first.
 class FakeMediaSource : public ComBase<QiList<IMFMediaSource, QiListNil>> {
 public:
-    FakeMediaSource(FakeAudioEndpoints* owner, int formats, int failingFormat)
-        : m_owner(owner), m_formats(formats), m_failingFormat(failingFormat) {}
+    FakeMediaSource(FakeAudioEndpoints* owner, const FakeEndpoint& endpoint)
+        : m_owner(owner), m_formats(endpoint.formats), m_failingFormat(endpoint.failingFormat),
+          m_format(endpoint.format) {}
 
     HRESULT STDMETHODCALLTYPE GetEvent(DWORD, IMFMediaEvent**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE BeginGetEvent(IMFAsyncCallback*, IUnknown*) override { return E_NOTIMPL; }
@@ -109,13 +114,13 @@ public:
         std::vector<ComPointer<IMFMediaType>> types;
         std::vector<IMFMediaType*> raw;
         for (int i = 0; i < m_formats; ++i) {
+            FakeMicrophoneFormat format = m_format;
+            if (i > 0)
+                format.samplesPerSecond = kOtherRates[(i - 1) % ARRAYSIZE(kOtherRates)];
             ComPointer<IMFMediaType> type;
-            HRESULT hr = MFCreateMediaType(type.ReleaseAndGetAddressOf());
+            HRESULT hr = MakeMicrophoneType(format, type.ReleaseAndGetAddressOf());
             if (FAILED(hr))
                 return hr;
-            type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-            type->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
-            type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, 8000u * static_cast<UINT32>(i + 1));
             types.push_back(type);
             raw.push_back(type);
         }
@@ -147,6 +152,7 @@ private:
     FakeAudioEndpoints* const m_owner;
     const int m_formats;
     const int m_failingFormat;
+    const FakeMicrophoneFormat m_format;
 };
 
 // A presentation descriptor whose one stream's type handler fails for one type index.
@@ -392,7 +398,7 @@ HRESULT WINAPI FakeAudioEndpoints::CreateDeviceSource(IMFAttributes* attributes,
     if (!found || endpoint.sourceFails || !IsEqualGUID(type, MF_DEVSOURCE_ATTRIBUTE_SOURCE_TYPE_AUDCAP_GUID))
         return MF_E_NOT_FOUND;
     InterlockedIncrement(&endpoints->m_sourcesCreated);
-    ComPointer<IMFMediaSource> created(new FakeMediaSource(endpoints, endpoint.formats, endpoint.failingFormat));
+    ComPointer<IMFMediaSource> created(new FakeMediaSource(endpoints, endpoint));
     return CopyToOut(source, created);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Fakes of the microphone's platform for tests: Core Audio's endpoint enumerator with a list of
 // endpoints the test changes, and Media Foundation's device source for an endpoint, which offers
-// the number of PCM formats the endpoint was given. Wine has no microphone, and its
+// the endpoint's format (FakeMicrophone.h: float stereo at 48 kHz unless the test gives another)
+// first and as many more rates of it as the endpoint was given formats. Wine has no microphone, and its
 // MFCreateDeviceSource for audio ends the process, so the microphone model and the live engine
 // meet these instead.
 
@@ -15,6 +16,7 @@
 
 #include "foundation/ComBase.h"
 #include "foundation/CritSec.h"
+#include "tests/support/FakeMicrophone.h"
 
 namespace TestSupport {
 
@@ -23,10 +25,11 @@ struct FakeEndpoint {
     std::wstring name;
     EDataFlow flow = eCapture;
     DWORD state = DEVICE_STATE_ACTIVE;
-    bool nameReadable = true; // false: the friendly name cannot be read
-    int formats = 2;          // PCM formats the endpoint's media source offers
-    bool sourceFails = false; // its media source cannot be created
-    int failingFormat = -1;   // this format's type cannot be read
+    bool nameReadable = true;    // false: the friendly name cannot be read
+    int formats = 2;             // formats the endpoint's media source offers
+    FakeMicrophoneFormat format; // its first (native) format; the others differ in rate
+    bool sourceFails = false;    // its media source cannot be created
+    int failingFormat = -1;      // this format's type cannot be read
 };
 
 class FakeAudioEndpoints : public ComBase<QiList<IMMDeviceEnumerator, QiListNil>> {
@@ -67,10 +70,10 @@ public:
 
 private:
     CCritSec m_lock;
-    std::vector<FakeEndpoint> m_endpoints;        // guarded by m_lock
-    IMMNotificationClient* m_client = nullptr;    // guarded by m_lock; not held, as Core Audio
-    GUID m_lastSourceType = GUID_NULL;            // guarded by m_lock
-    std::wstring m_lastSourceEndpoint;            // guarded by m_lock
+    std::vector<FakeEndpoint> m_endpoints;     // guarded by m_lock
+    IMMNotificationClient* m_client = nullptr; // guarded by m_lock; not held, as Core Audio
+    GUID m_lastSourceType = GUID_NULL;         // guarded by m_lock
+    std::wstring m_lastSourceEndpoint;         // guarded by m_lock
     LONG m_sourcesCreated = 0;
     LONG m_sourcesShutDown = 0;
 };

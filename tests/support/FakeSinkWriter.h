@@ -2,8 +2,23 @@
 // A sink writer that encodes nothing and keeps a record of every call, for the recorder's
 // tests (the system's sink writer cannot encode where the tests run). FakeSinkWriterFactory
 // stands in for MFCreateSinkWriterFromURL through the recorder's platform seam; it records each
-// creation and can be told to fail any step or to refuse frame sizes. Each writer creates its
-// file and appends a few bytes per sample, so the recorder's size check sees a growing file.
+// creation and can be told to fail any step or to refuse frame sizes.
+//
+// It refuses what the system's writer refuses, and keeps each refusal (Refusals), so that a
+// recorder that asks for something wrong fails its test:
+//   - AddStream once writing began, BeginWriting twice or with no stream, a sample before
+//     BeginWriting or after Finalize: MF_E_INVALIDREQUEST;
+//   - an input type the stream's encoder cannot be reached from (SetInputMediaType):
+//     MF_E_INVALIDMEDIATYPE. Video: uncompressed, of the encoded stream's frame size. Sound: PCM
+//     (8, 16, 24 or 32 bits) or float (32 bits) whose block alignment and byte rate agree with
+//     its channels, bits and rate; into AAC only an AAC type the encoder takes (16 bits,
+//     44.1 or 48 kHz, 1, 2 or 6 channels, 12 000 to 24 000 bytes per second); into an
+//     uncompressed stream only that same format;
+//   - a sample without a time (MF_E_NO_SAMPLE_TIMESTAMP), at a negative time or earlier than
+//     the stream's last one (MF_E_INVALID_TIMESTAMP), or shorter than one frame, or not whole
+//     audio blocks (MF_E_BUFFERTOOSMALL).
+// Each writer creates its file and appends, for every sample it takes, a record of it (stream,
+// time, duration, length) followed by the sample's own bytes, at most BytesPerSample of them.
 
 #include <windows.h>
 
@@ -43,6 +58,11 @@ public:
         uint64_t hash; // FNV-1a of the sample's bytes
         DWORD thread;
     };
+    struct Refusal {
+        std::string call; // "WriteSample 1", "SetInputMediaType 0", ...
+        HRESULT hr;
+        std::string why;
+    };
     struct CodecCall {
         bool set; // false: a read
         GUID key;
@@ -60,6 +80,8 @@ public:
     std::vector<Sample> Samples();
     std::vector<Sample> SamplesOf(DWORD stream);
     std::vector<CodecCall> CodecCalls();
+    // Every call refused by the rules above (not the faults a test asked for).
+    std::vector<Refusal> Refusals();
     bool Finalized();
     // The index of the first stream with this major type, or -1.
     int StreamOf(const GUID& majorType);
@@ -87,8 +109,10 @@ private:
     friend class FakeSinkWriterFactory;
     explicit FakeSinkWriter(const std::wstring& path);
     virtual ~FakeSinkWriter();
-    bool IsVideo(DWORD index);          // under m_lock
-    void Call(const std::string& text); // under m_lock
+    bool IsVideo(DWORD index);                                                   // under m_lock
+    void Call(const std::string& text);                                          // under m_lock
+    HRESULT Refuse(const std::string& call, HRESULT hr, const std::string& why); // under m_lock
+    void AppendToFile(const Sample& record, const BYTE* data, DWORD length);
 
     LONG m_refs = 1;
     const std::wstring m_path;
@@ -98,6 +122,8 @@ private:
     std::vector<ComPointer<IMFMediaType>> m_inputTypes;  // guarded by m_lock
     std::vector<Sample> m_samples;                       // guarded by m_lock
     std::vector<CodecCall> m_codecCalls;                 // guarded by m_lock
+    std::vector<Refusal> m_refusals;                     // guarded by m_lock
+    std::vector<LONGLONG> m_lastTimes;                   // per stream; guarded by m_lock
     bool m_began = false;                                // guarded by m_lock
     bool m_finalized = false;                            // guarded by m_lock
 };
@@ -115,7 +141,8 @@ public:
     static HRESULT STDAPICALLTYPE Create(LPCWSTR url, IMFByteStream* stream, IMFAttributes* attributes,
                                          IMFSinkWriter** writer);
 
-    // Forgets every record and fault; samples add `bytesPerSample` to the file (default 4096).
+    // Forgets every record and fault; each sample's record in the file keeps at most
+    // `bytesPerSample` of its bytes (default 4096).
     void Reset();
     void SetBytesPerSample(DWORD bytes);
     // Creation fails with `hr` when asked with attributes (hardware encoders) or without them.

@@ -5,9 +5,14 @@
 #include "LiveCameraFixture.h"
 
 #include "drawing/AnnotationKind.h"
+#include "foundation/Localization.h"
 #include "media/AudioEnumerator.h"
+#include "media/RecordingRules.h"
 #include "tests/support/FakeRecorderPlatform.h"
 #include "tests/support/FakeSinkWriter.h"
+#include "tests/support/FakeSourceReader.h"
+#include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestPaths.h"
 
 using namespace TestSupport;
 
@@ -33,6 +38,18 @@ std::wstring EmptyFolder(const wchar_t* name) {
         FindClose(search);
     }
     return folder;
+}
+
+const wchar_t kMicrophone[] = L"{0.0.1.00000000}.{live-recording-mic}";
+
+std::string LogText() {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    return ReadFileBytes(std::wstring(folder) + L"MorvaneSoftLog.txt");
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
 }
 
 size_t Count(const std::vector<NotifySink::Entry>& entries, WORD code) {
@@ -71,6 +88,67 @@ protected:
     }
 
     static ComPointer<FakeSinkWriter> Writer() { return FakeSinkWriterFactory::Instance().LastWriter(); }
+
+    // The 1080p camera and a microphone streaming its sound, recording at quality 2 into the
+    // empty folder `name`; `*writer` is the recording's.
+    void RecordWithSound(const wchar_t* name, ComPointer<FakeSinkWriter>* writer) {
+        FakeSourceReader::StreamSound(true);
+        PlugMicrophone(kMicrophone, L"Document Camera Microphone");
+        ASSERT_NO_FATAL_FAILURE(OpenCamera1080p());
+        ASSERT_TRUE(m_engine->IsAudioRunning());
+        ASSERT_EQ(S_OK, m_engine->StartRecord(EmptyFolder(name), 2));
+        *writer = Writer();
+        ASSERT_TRUE(*writer);
+    }
+
+    // The writer's samples in the order written: picture and sound both there, the sound first,
+    // each stream's times rising (the sound's in the reader's 10 ms steps, or later after a
+    // gap), frames at least 25 ms apart, and no frame ahead of the sound written before it by
+    // more than the one sound sample that may be on its way (but where the sound has a gap,
+    // while a microphone was opened again). How many frames a loaded machine composes is not
+    // checked: the picture's pace is the work area's.
+    static void CheckInterleaved(const std::vector<FakeSinkWriter::Sample>& samples, DWORD videoStream) {
+        std::vector<std::pair<LONGLONG, LONGLONG>> gaps;
+        LONGLONG previousEnd = -1;
+        for (const FakeSinkWriter::Sample& s : samples) {
+            if (s.stream == videoStream)
+                continue;
+            if (previousEnd >= 0 && s.time > previousEnd)
+                gaps.emplace_back(previousEnd, s.time);
+            previousEnd = s.time + s.duration;
+        }
+        auto inGap = [&](LONGLONG time) {
+            for (const auto& gap : gaps) {
+                if (time > gap.first && time <= gap.second)
+                    return true;
+            }
+            return false;
+        };
+        LONGLONG lastSound = -1, soundEnd = 0, lastFrame = -Recording::kMinimumFrameSpacing;
+        size_t frames = 0, sounds = 0;
+        for (const FakeSinkWriter::Sample& s : samples) {
+            if (s.stream != videoStream) {
+                ++sounds;
+                if (lastSound >= 0) {
+                    EXPECT_GE(s.time - lastSound, FakeSourceReader::kStreamedSampleDuration) << "sound at " << s.time;
+                }
+                lastSound = s.time;
+                soundEnd = s.time + s.duration;
+            } else {
+                ++frames;
+                EXPECT_GE(s.time - lastFrame, Recording::kMinimumFrameSpacing) << "frame at " << s.time;
+                if (!inGap(s.time)) {
+                    EXPECT_LE(s.time, soundEnd + FakeSourceReader::kStreamedSampleDuration) << "frame at " << s.time;
+                }
+                lastFrame = s.time;
+            }
+        }
+        EXPECT_GE(frames, 1u);
+        EXPECT_GE(sounds, 100u);
+        // The sound comes first: the picture waits for it.
+        EXPECT_EQ(videoStream == 0 ? 1u : 0u, samples.empty() ? 2u : samples.front().stream);
+        EXPECT_EQ(0, samples.empty() ? -1 : samples.front().time);
+    }
 
     std::unique_ptr<FakeRecorderPlatform> m_platform;
 };
@@ -185,28 +263,103 @@ TEST_F(LiveRecordingTest, ARecordingThatCannotStartLeavesTheCameraRunningAndNotR
     EXPECT_EQ(S_OK, m_engine->StopRecord());
 }
 
-TEST_F(LiveRecordingTest, MicrophonePulledOutMidRecordingLeavesTheVideoRunning) {
-    PlugMicrophone(L"{0.0.1.00000000}.{live-recording-mic}", L"Document Camera Microphone");
-    OpenCamera1080p();
-    const std::wstring folder = EmptyFolder(L"MicrophonePulled");
-    ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 2));
-    ComPointer<FakeSinkWriter> writer = Writer();
-    ASSERT_TRUE(writer);
-    ASSERT_TRUE(WaitFor([&] { return !writer->SamplesOf(0).empty(); }, 10000));
+TEST_F(LiveRecordingTest, MicrophonePulledOutMidRecordingLeavesTheVideoRunningAndTellsTheUser) {
+    Localization::Instance().LoadLocalizableStrings(SourcePath(L"resources/Resources/en.lproj"));
+    ComPointer<FakeSinkWriter> writer;
+    ASSERT_NO_FATAL_FAILURE(RecordWithSound(L"MicrophonePulled", &writer));
+    // Sound and picture are both recorded before the microphone goes.
+    ASSERT_TRUE(WaitFor([&] { return writer->SamplesOf(0).size() >= 5 && writer->SamplesOf(1).size() >= 20; }, 20000))
+        << writer->SamplesOf(0).size() << " frames, " << writer->SamplesOf(1).size() << " sound samples";
+    m_sink->Take();
 
     // The preview window's answer to the microphone's removal.
-    LiveEndpoints()->SetState(L"{0.0.1.00000000}.{live-recording-mic}", DEVICE_STATE_NOTPRESENT);
-    AudioEnumerator::GetInstance()->OnDeviceStateChanged(L"{0.0.1.00000000}.{live-recording-mic}",
-                                                         DEVICE_STATE_NOTPRESENT);
+    LiveEndpoints()->SetState(kMicrophone, DEVICE_STATE_NOTPRESENT);
+    AudioEnumerator::GetInstance()->OnDeviceStateChanged(kMicrophone, DEVICE_STATE_NOTPRESENT);
     m_engine->OpenAudioDevice(0, 2);
     m_microphones.clear();
 
+    const size_t sound = writer->SamplesOf(1).size();
     const size_t before = writer->SamplesOf(0).size();
-    ASSERT_TRUE(WaitFor([&] { return writer->SamplesOf(0).size() >= before + 10; }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return writer->SamplesOf(0).size() >= before + 3; }, 20000))
         << before << " then " << writer->SamplesOf(0).size() << ", finalized " << writer->Finalized();
     EXPECT_FALSE(writer->Finalized());
+    EXPECT_EQ(sound, writer->SamplesOf(1).size());
+    // The top bar's tip says that the sound stopped, and the log says why.
+    const auto events = m_sink->Take();
+    std::vector<std::wstring> tips;
+    for (const auto& e : events) {
+        if (e.code == EngineNotification::ShowTip)
+            tips.push_back(e.tipText);
+    }
+    EXPECT_EQ(std::vector<std::wstring>{L"Sound Stopped\nThe recording goes on without sound."}, tips);
+    EXPECT_NE(std::string::npos, LogText().rfind("Recording goes on without sound: the microphone was closed"));
     EXPECT_EQ(S_OK, m_engine->StopRecord());
     EXPECT_TRUE(writer->Finalized());
+    EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;
+}
+
+// The virtual camera with the microphone's sound, as a recording runs on Windows: the sound's
+// samples reach the writer as the reader delivers them, the picture's frames between them at
+// least 25 ms apart and never ahead of the sound written before them.
+TEST_F(LiveRecordingTest, RecordsTheCameraWithTheMicrophonesSound) {
+    ComPointer<FakeSinkWriter> writer;
+    ASSERT_NO_FATAL_FAILURE(RecordWithSound(L"WithSound", &writer));
+    ASSERT_EQ(1, writer->StreamOf(MFMediaType_Audio));
+    ComPointer<IMFMediaType> input = writer->InputType(1);
+    ASSERT_TRUE(input);
+    UINT32 rate = 0, channels = 0;
+    input->GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate);
+    input->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &channels);
+    EXPECT_EQ(48000u, rate);
+    EXPECT_EQ(2u, channels);
+
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto frames = writer->SamplesOf(0);
+            return !frames.empty() && frames.back().time >= 20000000;
+        },
+        40000))
+        << writer->SamplesOf(0).size() << " frames, " << writer->SamplesOf(1).size() << " sound samples";
+    ASSERT_EQ(S_OK, m_engine->StopRecord());
+    EXPECT_TRUE(writer->Finalized());
+    EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;
+    CheckInterleaved(writer->Samples(), 0);
+}
+
+// The same microphone opened again mid-recording (added, or chosen again in the settings):
+// the engine's new reader starts its clock anew, and the recording's sound goes on from it in
+// step with the picture.
+TEST_F(LiveRecordingTest, AMicrophoneOpenedAgainMidRecordingKeepsSoundAndPictureInStep) {
+    ComPointer<FakeSinkWriter> writer;
+    ASSERT_NO_FATAL_FAILURE(RecordWithSound(L"MicrophoneAgain", &writer));
+    auto lastFrameTime = [&] {
+        const auto frames = writer->SamplesOf(0);
+        return frames.empty() ? -1 : frames.back().time;
+    };
+    ASSERT_TRUE(WaitFor([&] { return lastFrameTime() >= 10000000; }, 30000));
+    m_sink->Take();
+
+    ASSERT_EQ(S_OK, m_engine->OpenAudioDevice(0, 1));
+    ASSERT_EQ(2u, FakeSourceReader::Made().size());
+    FakeSourceReader* again = FakeSourceReader::Made()[1];
+    const LONGLONG swappedAt = lastFrameTime();
+    ASSERT_TRUE(WaitFor([&] { return lastFrameTime() >= swappedAt + 10000000 && again->Streamed() >= 50; }, 30000))
+        << "frames to " << lastFrameTime() << ", " << again->Streamed() << " samples from the new reader";
+    ASSERT_EQ(S_OK, m_engine->StopRecord());
+
+    EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;
+    // The new reader's sound was recorded, after the old one's, from about when it came.
+    const auto sound = writer->SamplesOf(1);
+    size_t after = 0;
+    for (const auto& s : sound)
+        after += s.time > swappedAt ? 1 : 0;
+    EXPECT_GE(after, 40u);
+    CheckInterleaved(writer->Samples(), 0);
+    // Nobody was told the sound stopped: it did not.
+    const std::wstring soundStopped =
+        GetLocalizedString(L"Sound Stopped") + L"\n" + GetLocalizedString(L"The recording goes on without sound.");
+    for (const auto& e : m_sink->Take())
+        EXPECT_FALSE(e.code == EngineNotification::ShowTip && e.tipText == soundStopped) << Narrow(e.tipText);
 }
 
 } // namespace EngineTests

@@ -16,6 +16,7 @@
 
 using TestSupport::FakeAudioEndpoints;
 using TestSupport::FakeEndpoint;
+using TestSupport::FakeMicrophoneFormat;
 
 namespace {
 
@@ -99,12 +100,14 @@ TEST_F(MicrophoneModel, ListsActiveMicrophonesWithTheDocumentCameraFirst) {
         {"document camera enumerated first",
          {Mic(L"{b}", L"Document Camera Mic"), Mic(L"{a}", L"USB Audio")},
          {L"Document Camera Mic", L"USB Audio"}},
-        {"lower case, no spaces", {Mic(L"{a}", L"USB Audio"), Mic(L"{b}", L"my documentcamera")},
+        {"lower case, no spaces",
+         {Mic(L"{a}", L"USB Audio"), Mic(L"{b}", L"my documentcamera")},
          {L"my documentcamera", L"USB Audio"}},
         {"two document cameras end up reversed",
          {Mic(L"{a}", L"Document Camera 1"), Mic(L"{c}", L"Line In"), Mic(L"{b}", L"Document Camera 2")},
          {L"Document Camera 2", L"Document Camera 1", L"Line In"}},
-        {"not a document camera", {Mic(L"{a}", L"Document Cam"), Mic(L"{b}", L"Camera Document")},
+        {"not a document camera",
+         {Mic(L"{a}", L"Document Cam"), Mic(L"{b}", L"Camera Document")},
          {L"Document Cam", L"Camera Document"}},
         {"render, disabled and unreadable endpoints",
          {speaker, unreadable, noFormats, disabled, Mic(L"{a}", L"USB Audio")},
@@ -127,20 +130,27 @@ TEST_F(MicrophoneModel, RecordsCarryTheirFormatsAndMakeANewSourceEachTime) {
     FakeEndpoint lastFails = Mic(L"{last}", L"Last Format Unreadable");
     lastFails.formats = 2;
     lastFails.failingFormat = 1;
-    Build({three, skips, lastFails});
-    ASSERT_EQ((std::vector<std::wstring>{L"Three Formats", L"One Unreadable Format"}), Names());
+    FakeEndpoint pcm = Mic(L"{pcm}", L"PCM Microphone");
+    pcm.formats = 1;
+    pcm.format = FakeMicrophoneFormat::Pcm16(44100, 1);
+    Build({three, skips, lastFails, pcm});
+    ASSERT_EQ((std::vector<std::wstring>{L"Three Formats", L"One Unreadable Format", L"PCM Microphone"}), Names());
 
     ComPointer<AudioDevice> device;
     ASSERT_EQ(S_OK, m_model->GetDevice(0, device.ReleaseAndGetAddressOf()));
     EXPECT_EQ(L"{three}", device->GetId());
+    // A shared-mode microphone's float stereo at 48 kHz first, as the system lists it.
     ASSERT_EQ(3, device->GetFormatCount());
+    const UINT32 rates[] = {48000, 44100, 96000};
     for (int i = 0; i < 3; ++i) {
         AudioFormat* format = nullptr;
         ASSERT_EQ(S_OK, device->GetFormat(i, &format));
-        EXPECT_EQ(L"PCM", format->name);
-        UINT32 rate = 0;
+        EXPECT_EQ(L"IEEE_FLOAT", format->name);
+        UINT32 rate = 0, channels = 0;
         format->type->GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate);
-        EXPECT_EQ(8000u * (i + 1), rate);
+        format->type->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &channels);
+        EXPECT_EQ(rates[i], rate);
+        EXPECT_EQ(2u, channels);
     }
     AudioFormat* none = nullptr;
     EXPECT_EQ(E_INVALIDARG, device->GetFormat(3, &none));
@@ -155,10 +165,15 @@ TEST_F(MicrophoneModel, RecordsCarryTheirFormatsAndMakeANewSourceEachTime) {
     ComPointer<AudioDevice> skipping;
     ASSERT_EQ(S_OK, m_model->GetDevice(1, skipping.ReleaseAndGetAddressOf()));
     EXPECT_EQ(2, skipping->GetFormatCount());
+    ComPointer<AudioDevice> pcmDevice;
+    ASSERT_EQ(S_OK, m_model->GetDevice(2, pcmDevice.ReleaseAndGetAddressOf()));
+    AudioFormat* pcmFormat = nullptr;
+    ASSERT_EQ(S_OK, pcmDevice->GetFormat(0, &pcmFormat));
+    EXPECT_EQ(L"PCM", pcmFormat->name);
 
     // Reading the formats made one source per record and shut each down again.
-    EXPECT_EQ(3, m_endpoints->SourcesCreated());
-    EXPECT_EQ(3, m_endpoints->SourcesShutDown());
+    EXPECT_EQ(4, m_endpoints->SourcesCreated());
+    EXPECT_EQ(4, m_endpoints->SourcesShutDown());
 
     ComPointer<IMFMediaSource> first, second;
     ASSERT_EQ(S_OK, device->CreateMediaSource(first.ReleaseAndGetAddressOf()));
@@ -222,7 +237,7 @@ TEST_F(MicrophoneModel, ARecordStaysValidWhileHeldAfterItsMicrophoneIsRemoved) {
     EXPECT_EQ(L"{b}", held->GetId());
     AudioFormat* format = nullptr;
     ASSERT_EQ(S_OK, held->GetFormat(1, &format));
-    EXPECT_EQ(L"PCM", format->name);
+    EXPECT_EQ(L"IEEE_FLOAT", format->name);
 
     // Indices outside the list and a null out are refused.
     AudioDevice* out = reinterpret_cast<AudioDevice*>(1);

@@ -1,6 +1,6 @@
 #pragma once
 // A recorder on a real work area (a renderer drawing 1920 × 1080 frames in a test window) with
-// the fake sink writer, the fake clock, a microphone reader stand-in and a notify window that
+// the fake sink writer, the fake clock, a fake microphone's reader and a notify window that
 // keeps the events. Frames are driven by the test as the camera's streaming thread would.
 
 #include <gtest/gtest.h>
@@ -19,88 +19,19 @@
 #include "media/Recorder.h"
 #include "tests/support/EngineEventWindow.h"
 #include "tests/support/FakeRecorderPlatform.h"
+#include "tests/support/FakeMicrophone.h"
 #include "tests/support/FakeSinkWriter.h"
+#include "tests/support/FakeSourceReader.h"
 #include "tests/support/PixelWindow.h"
 
 namespace RecorderTesting {
 
 constexpr LONGLONG kFramePeriod = 333333; // 30 frames per second
 
-// A microphone's source reader as far as the recorder uses it: its current type, 32-bit float
-// stereo at 48 kHz. Every other call fails.
-class FakeAudioReader : public IMFSourceReader {
-public:
-    static ComPointer<IMFSourceReader> Make() {
-        ComPointer<IMFSourceReader> reader;
-        *reader.ReleaseAndGetAddressOf() = new FakeAudioReader();
-        return reader;
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IMFSourceReader) {
-            *out = static_cast<IMFSourceReader*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_refs); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG refs = InterlockedDecrement(&m_refs);
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
-    HRESULT STDMETHODCALLTYPE GetStreamSelection(DWORD, BOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetStreamSelection(DWORD, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetNativeMediaType(DWORD, DWORD, IMFMediaType**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetCurrentMediaType(DWORD stream, IMFMediaType** out) override {
-        if (!out)
-            return E_POINTER;
-        if (stream != static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM))
-            return MF_E_INVALIDSTREAMNUMBER;
-        ComPointer<IMFMediaType> type;
-        HRESULT hr = MFCreateMediaType(type.ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr)) {
-            type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-            type->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_Float);
-            type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, 2);
-            type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, 48000);
-            type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 32);
-            type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, 8);
-            type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 384000);
-            *out = type;
-            (*out)->AddRef();
-        }
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE SetCurrentMediaType(DWORD, DWORD*, IMFMediaType*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID, REFPROPVARIANT) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ReadSample(DWORD, DWORD, DWORD*, DWORD*, LONGLONG*, IMFSample**) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Flush(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD, REFGUID, REFIID, LPVOID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPresentationAttribute(DWORD, REFGUID, PROPVARIANT*) override { return E_NOTIMPL; }
-
-private:
-    virtual ~FakeAudioReader() = default;
-    LONG m_refs = 1;
-};
-
-// 10 ms of float stereo at 48 kHz.
-inline ComPointer<IMFSample> MicrophoneSample() {
-    ComPointer<IMFSample> sample;
-    ComPointer<IMFMediaBuffer> buffer;
-    if (FAILED(MFCreateSample(sample.ReleaseAndGetAddressOf())) ||
-        FAILED(MFCreateMemoryBuffer(3840, buffer.ReleaseAndGetAddressOf())))
-        return nullptr;
-    buffer->SetCurrentLength(3840);
-    sample->AddBuffer(buffer);
-    sample->SetSampleDuration(100000);
-    return sample;
+// 10 ms of the fake microphone's sound (float stereo at 48 kHz unless the test chose another).
+inline ComPointer<IMFSample>
+MicrophoneSample(const TestSupport::FakeMicrophoneFormat& format = TestSupport::FakeMicrophoneFormat()) {
+    return TestSupport::MakeMicrophoneSample(format, 100000);
 }
 
 // A 1920 × 1080 frame in four coloured quarters (top-down BGRA).
@@ -181,8 +112,10 @@ protected:
         return folder;
     }
 
-    Recorder::Sources WithMicrophone() {
-        m_reader = FakeAudioReader::Make();
+    Recorder::Sources
+    WithMicrophone(const TestSupport::FakeMicrophoneFormat& format = TestSupport::FakeMicrophoneFormat()) {
+        m_micFormat = format;
+        m_reader = TestSupport::FakeSourceReader::OfFormat(format).Get();
         Recorder::Sources sources;
         sources.audioReader = m_reader;
         sources.microphoneListed = true;
@@ -212,7 +145,7 @@ protected:
     // The microphone delivers samples 10 ms apart up to reader time `until`.
     void MicrophoneUntil(LONGLONG until) {
         while (m_micTime <= until) {
-            ComPointer<IMFSample> sample = MicrophoneSample();
+            ComPointer<IMFSample> sample = MicrophoneSample(m_micFormat);
             m_recorder->OnMicrophoneSample(S_OK, 0, m_micTime, sample);
             m_micTime += 100000;
         }
@@ -235,6 +168,7 @@ protected:
     std::unique_ptr<DrawDevice> m_device;
     std::unique_ptr<Recorder> m_recorder;
     ComPointer<IMFSourceReader> m_reader;
+    TestSupport::FakeMicrophoneFormat m_micFormat;
     std::wstring m_folder;
     LONGLONG m_micTime = 50000000; // the reader's own clock does not start at 0
 };

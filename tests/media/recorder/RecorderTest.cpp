@@ -1,11 +1,14 @@
 // The recorder on a real work area with the fake sink writer and a clock the test moves.
 
 #include <algorithm>
+#include <thread>
 
 #include "app/CommandCodes.h"
 #include "drawing/AnnotationKind.h"
 #include "foundation/Localization.h"
 #include "RecorderFixture.h"
+#include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestPaths.h"
 
 using namespace RecorderTesting;
 using TestSupport::FakeRecorderPlatform;
@@ -45,6 +48,12 @@ std::pair<UINT32, UINT32> SizeOf(IMFMediaType* type, const GUID& key = MF_MT_FRA
 
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string LogText() {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    return TestSupport::ReadFileBytes(std::wstring(folder) + L"MorvaneSoftLog.txt");
 }
 
 size_t CountOf(const std::vector<WORD>& codes, WORD code) {
@@ -399,6 +408,8 @@ TEST_F(RecorderTest, MicrophoneLostMidRecordingLeavesTheVideoRunning) {
         bool readerError;
         bool writeFails;
     } cases[] = {{"reader reports an error", true, false}, {"sample cannot be written", false, true}};
+    // The program's own English table, as the user sees it.
+    Localization::Instance().LoadLocalizableStrings(TestSupport::SourcePath(L"resources/Resources/en.lproj"));
     OpenWorkArea(640, 360);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,12 +425,31 @@ TEST_F(RecorderTest, MicrophoneLostMidRecordingLeavesTheVideoRunning) {
         }
         if (c.writeFails)
             FakeSinkWriterFactory::Instance().FailStep(SinkStep::WriteAudio, E_FAIL);
-        if (c.readerError)
-            m_recorder->OnMicrophoneSample(HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED), MF_SOURCE_READERF_ERROR, 0,
-                                           nullptr);
-        else
+        m_events->Events();
+        m_events->Clear();
+        if (c.readerError) {
+            // From the reader's own thread, as the work queue delivers it.
+            std::thread reader([&] {
+                m_recorder->OnMicrophoneSample(HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED), MF_SOURCE_READERF_ERROR,
+                                               0, nullptr);
+            });
+            reader.join();
+        } else {
             MicrophoneUntil(m_micTime);
+        }
         const size_t soundBefore = writer->SamplesOf(1).size();
+        // The user is told that the sound stopped: posted from the reader's thread, sent on
+        // the window's own; the log says so too.
+        std::vector<TestSupport::EngineEventWindow::Event> tips;
+        for (const auto& e : m_events->Events()) {
+            if (e.code == EngineNotification::ShowTip)
+                tips.push_back(e);
+        }
+        ASSERT_EQ(1u, tips.size());
+        EXPECT_EQ(L"Sound Stopped\nThe recording goes on without sound.", tips[0].text);
+        EXPECT_NE(std::wstring::npos, tips[0].icon.find(L"Resources\\tip_volume.png"));
+        EXPECT_EQ(!c.readerError, tips[0].sent);
+        EXPECT_NE(std::string::npos, LogText().rfind("Recording goes on without sound"));
         // The video goes on past the last sound, by its own clock.
         for (int i = 10; i < 20; ++i) {
             CameraFrame(kFramePeriod);
@@ -536,4 +566,123 @@ TEST_F(RecorderTest, StopWithoutARecording) {
     EXPECT_EQ(S_OK, m_recorder->Stop());
     EXPECT_EQ((std::vector<WORD>{EngineNotification::RecordStopped}), m_events->Codes());
     EXPECT_TRUE(FakeSinkWriterFactory::Instance().Creations().empty());
+}
+
+// The sound as the microphone delivers it: shared-mode float, or 16-bit PCM at the
+// microphone's rate and channels. The writer takes it as it is (the encoder's converters do
+// the rest), every sample reaches the sound stream and nothing is refused.
+TEST_F(RecorderTest, TheMicrophonesOwnFormatReachesTheWriter) {
+    struct Case {
+        const char* name;
+        TestSupport::FakeMicrophoneFormat format;
+    } cases[] = {
+        {"float stereo 48 kHz", TestSupport::FakeMicrophoneFormat::Float48kStereo()},
+        {"PCM mono 44.1 kHz", TestSupport::FakeMicrophoneFormat::Pcm16(44100, 1)},
+        {"PCM stereo 48 kHz", TestSupport::FakeMicrophoneFormat::Pcm16(48000, 2)},
+    };
+    OpenWorkArea(640, 360);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSinkWriterFactory::Instance().Reset();
+        ASSERT_EQ(S_OK, m_recorder->Start(m_folder, 0, WithMicrophone(c.format)));
+        ComPointer<FakeSinkWriter> writer = Writer();
+        ASSERT_EQ(1, writer->StreamOf(MFMediaType_Audio));
+        ComPointer<IMFMediaType> input = writer->InputType(1);
+        ASSERT_TRUE(input) << (writer->Refusals().empty() ? "" : writer->Refusals()[0].why);
+        EXPECT_TRUE(GuidOf(input, MF_MT_SUBTYPE) == c.format.subtype);
+        EXPECT_EQ(c.format.samplesPerSecond, Uint32Of(input, MF_MT_AUDIO_SAMPLES_PER_SECOND));
+        EXPECT_EQ(c.format.channels, Uint32Of(input, MF_MT_AUDIO_NUM_CHANNELS));
+        EXPECT_EQ(c.format.bitsPerSample, Uint32Of(input, MF_MT_AUDIO_BITS_PER_SAMPLE));
+
+        const LONGLONG base = m_micTime;
+        for (int i = 0; i < 5; ++i) {
+            MicrophoneUntil(base + i * kFramePeriod + 100000);
+            CameraFrame(i == 0 ? 0 : kFramePeriod);
+            ASSERT_TRUE(WaitForSamples(0, static_cast<size_t>(i) + 1));
+        }
+        m_recorder->Stop();
+        const auto sound = writer->SamplesOf(1);
+        ASSERT_GE(sound.size(), 14u);
+        EXPECT_EQ(c.format.BytesFor(100000), sound[0].length);
+        EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;
+    }
+}
+
+// The same microphone opened again mid-recording (it was added, or chosen again in the
+// settings): the new reader's clock starts anew, yet the sound goes on at the recording's time
+// and the video is neither dropped nor held back meanwhile. A reader of another format ends
+// the sound instead, and the user is told.
+TEST_F(RecorderTest, AMicrophoneOpenedAgainKeepsSoundAndVideoInStep) {
+    OpenWorkArea(640, 360);
+    ASSERT_EQ(S_OK, m_recorder->Start(m_folder, 0, WithMicrophone()));
+    ComPointer<FakeSinkWriter> writer = Writer();
+    const LONGLONG base = m_micTime;
+    for (int i = 0; i < 30; ++i) {
+        MicrophoneUntil(base + i * kFramePeriod + 100000);
+        CameraFrame(i == 0 ? 0 : kFramePeriod);
+        ASSERT_TRUE(WaitForSamples(0, static_cast<size_t>(i) + 1));
+    }
+    const LONGLONG soundBefore = writer->SamplesOf(1).back().time;
+
+    // The old reader is flushed and the new one opened; 300 ms pass without sound, and the
+    // camera's frames go on by their own clock.
+    m_recorder->OnMicrophoneReopening();
+    for (int i = 30; i < 39; ++i) {
+        CameraFrame(kFramePeriod);
+        ASSERT_TRUE(WaitForSamples(0, static_cast<size_t>(i) + 1)) << "frame " << i;
+    }
+    ComPointer<IMFSourceReader> again = TestSupport::FakeSourceReader::OfFormat(m_micFormat).Get();
+    m_recorder->OnMicrophoneReopened(again);
+    // The new reader's clock starts at 0, far behind the old one's, when the camera's clock is
+    // at frame 38; its sound comes a little ahead of the picture, as before.
+    m_micTime = 0;
+    for (int i = 39; i < 60; ++i) {
+        MicrophoneUntil((i - 38) * kFramePeriod + 100000);
+        CameraFrame(kFramePeriod);
+        ASSERT_TRUE(WaitForSamples(0, static_cast<size_t>(i) + 1)) << "frame " << i;
+    }
+    m_recorder->Stop();
+
+    EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;
+    const auto frames = writer->SamplesOf(0);
+    ASSERT_EQ(60u, frames.size());
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(static_cast<LONGLONG>(i) * kFramePeriod, frames[i].time) << "frame " << i;
+    const auto sound = writer->SamplesOf(1);
+    size_t resumed = 0;
+    while (resumed < sound.size() && sound[resumed].time <= soundBefore)
+        ++resumed;
+    ASSERT_LT(resumed, sound.size());
+    // The new sound starts at the recording's time then (frame 38), not where the old sound
+    // ended: 300 ms passed in between.
+    EXPECT_EQ(38 * kFramePeriod, sound[resumed].time);
+    for (size_t i = resumed + 1; i < sound.size(); ++i)
+        EXPECT_EQ(100000, sound[i].time - sound[i - 1].time) << "sample " << i;
+    // Sound and video end together, within one frame.
+    EXPECT_NEAR(static_cast<double>(frames.back().time), static_cast<double>(sound.back().time), kFramePeriod);
+
+    // Opened again as a microphone of another format: the recording goes on without sound.
+    FakeSinkWriterFactory::Instance().Reset();
+    ASSERT_EQ(S_OK, m_recorder->Start(m_folder, 0, WithMicrophone()));
+    writer = Writer();
+    MicrophoneUntil(m_micTime);
+    CameraFrame(kFramePeriod);
+    ASSERT_TRUE(WaitForSamples(0, 1));
+    m_events->Events();
+    m_events->Clear();
+    m_recorder->OnMicrophoneReopening();
+    again = TestSupport::FakeSourceReader::OfFormat(TestSupport::FakeMicrophoneFormat::Pcm16(16000, 1)).Get();
+    m_recorder->OnMicrophoneReopened(again);
+    const size_t soundSamples = writer->SamplesOf(1).size();
+    MicrophoneUntil(m_micTime + 300000);
+    EXPECT_EQ(soundSamples, writer->SamplesOf(1).size());
+    for (int i = 1; i < 5; ++i) {
+        CameraFrame(kFramePeriod);
+        ASSERT_TRUE(WaitForSamples(0, static_cast<size_t>(i) + 1)) << "frame " << i;
+    }
+    size_t tips = 0;
+    for (const auto& e : m_events->Events())
+        tips += e.code == EngineNotification::ShowTip ? 1 : 0;
+    EXPECT_EQ(1u, tips);
+    m_recorder->Stop();
 }
