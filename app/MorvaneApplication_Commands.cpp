@@ -217,12 +217,13 @@ void MorvaneApplication::RouteEngineNotification(WORD event, WPARAM wParam, LPAR
 
     case EngineNotification::CanvasTip:
         if (m_previewWindow)
-            m_previewWindow->UpdateToolTip(reinterpret_cast<const wchar_t*>(lParam));
+            m_previewWindow->UpdateToolTip(EngineNotification::Unpack<EngineNotification::CanvasTip>(lParam).c_str());
         break;
 
     case EngineNotification::CanvasTipClear:
         if (m_previewWindow)
-            m_previewWindow->UpdateToolTip(reinterpret_cast<const wchar_t*>(lParam));
+            m_previewWindow->UpdateToolTip(
+                EngineNotification::Unpack<EngineNotification::CanvasTipClear>(lParam).c_str());
         toBar(m_leftBarWindow);
         break;
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "drawing/DrawingLayer.h"
+#include "drawing/EngineNotification.h"
 #include "drawing/IDrawGeometryOperation.h"
 #include "drawing/ITextEditorNotify.h"
 #include "drawing/TextEditor.h"
@@ -37,22 +38,9 @@
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
 
-// The events a renderer posts to its window: command 144 with one of these in the high word
-// (the values of the program's engine notifications).
-namespace RendererEvent {
-constexpr WORD kCommand = 144;
-enum : WORD {
-    UndoAvailable = 0,
-    RedoAvailable = 1,
-    CreateAvailable = 2,
-    CutAvailable = 3,
-    ShowTip = 6,
-    WhiteBalanceClosed = 19,
-    FullView = 28,
-    CanvasTip = 29,
-    CanvasTipClear = 30,
-};
-} // namespace RendererEvent
+// The events a renderer posts to its window are the program's engine notifications: command 144
+// with the event in the high word.
+namespace RendererEvent = EngineNotification;
 
 // The letterbox of `source` centred in `destination`, keeping the source's aspect ratio.
 RECT LetterBoxRect(const RECT& source, const RECT& destination);
@@ -76,6 +64,10 @@ public:
     // the white-balance panel's), so that none of them is drawn on a later target.
     HRESULT ReleaseDeviceResources();
     void PostEvent(WORD code, LPARAM lParam);
+    // Posts `Event` with its payload.
+    template <WORD Event> void PostEvent(typename EngineNotification::Payload<Event>::Type value) {
+        PostEvent(Event, EngineNotification::Pack<Event>(value));
+    }
     HRESULT SetEditorDrawingEffect(IDWriteTextLayout* layout);
     HRESULT RenderLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** out, float scale);
     // Frames and repaints are drawn only while active; leaving the active state also stops
@@ -347,7 +339,7 @@ private:
     bool m_overlayVisible = true;
     float m_overlayOpacity = 1.0f;
     TipInfo m_tip;
-    std::wstring m_canvasTipText; // posted by address with the canvas tool-tip events
+    EngineNotification::PostedText m_canvasTipText; // posted with the canvas tool-tip events
     ComPointer<TextEditor> m_pTextEditor;
     ComPointer<TextRenderTarget> m_pTextRenderTarget;
     std::wstring m_picturePath;

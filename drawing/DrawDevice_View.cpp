@@ -274,14 +274,14 @@ bool DrawDevice::TrackOverlayPointer(float x, float y, bool buttonDown) {
     }
     if (inside && !m_overlayHover) {
         m_overlayHover = 1;
-        m_canvasTipText = GetLocalizedString(L"UeF-S7-l41.ibShadowedToolTip");
-        PostEvent(RendererEvent::CanvasTip, reinterpret_cast<LPARAM>(&m_canvasTipText));
+        m_canvasTipText.Set(GetLocalizedString(L"UeF-S7-l41.ibShadowedToolTip"));
+        PostEvent<RendererEvent::CanvasTip>(m_canvasTipText);
         SetOverlayAlpha(0.4f);
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     } else if (!inside && m_overlayHover) {
         m_overlayHover = 0;
-        m_canvasTipText.clear();
-        PostEvent(RendererEvent::CanvasTipClear, reinterpret_cast<LPARAM>(&m_canvasTipText));
+        m_canvasTipText.Set(std::wstring());
+        PostEvent<RendererEvent::CanvasTipClear>(m_canvasTipText);
         SetOverlayAlpha(0.0f);
         Redraw();
     }

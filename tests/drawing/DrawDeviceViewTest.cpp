@@ -180,14 +180,15 @@ TEST_F(ViewTest, OverlayButtonHoverAndClicks) {
     auto events = Events();
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(RendererEvent::CanvasTip, events[0].first);
-    EXPECT_EQ(L"<UeF-S7-l41.ibShadowedToolTip>", *reinterpret_cast<const std::wstring*>(events[0].second));
+    EXPECT_EQ(L"<UeF-S7-l41.ibShadowedToolTip>",
+              EngineNotification::Unpack<RendererEvent::CanvasTip>(events[0].second));
     EXPECT_TRUE(m_device->TrackOverlayPointer(310, 90, false)); // still inside: nothing new
     EXPECT_TRUE(Events().empty());
     EXPECT_FALSE(m_device->TrackOverlayPointer(350, 90, false));
     events = Events();
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(RendererEvent::CanvasTipClear, events[0].first);
-    EXPECT_EQ(L"", *reinterpret_cast<const std::wstring*>(events[0].second));
+    EXPECT_EQ(L"", EngineNotification::Unpack<RendererEvent::CanvasTipClear>(events[0].second));
 
     struct Click {
         float x, y;
