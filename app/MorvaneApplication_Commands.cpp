@@ -210,10 +210,12 @@ void MorvaneApplication::RouteEngineNotification(WORD event, WPARAM wParam, LPAR
         toBar(m_bottomBarWindow);
         break;
 
-    case EngineNotification::FullView:
-        if (lParam == 1 || lParam == 0)
-            ShowBars(lParam == 1);
+    case EngineNotification::FullView: {
+        const int barsShown = EngineNotification::Unpack<EngineNotification::FullView>(lParam);
+        if (barsShown == 1 || barsShown == 0)
+            ShowBars(barsShown == 1);
         break;
+    }
 
     case EngineNotification::CanvasTip:
         if (m_previewWindow)

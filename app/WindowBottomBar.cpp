@@ -395,18 +395,18 @@ void WindowBottomBar::OnWidget(WPARAM wParam, LPARAM lParam, HWND main) {
 }
 
 void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
-    const wchar_t* text = reinterpret_cast<const wchar_t*>(value);
+    using EngineNotification::Unpack;
     switch (event) {
     case EngineNotification::BrightnessValue:
         if (ComPointer<ISlider> slider = WidgetAs<ISlider>(m_brightnessSlider))
-            slider->SetValue(static_cast<int>(value));
+            slider->SetValue(Unpack<EngineNotification::BrightnessValue>(value));
         break;
     case EngineNotification::PlaybackDuration: {
         if (m_playbackShown == 0) {
             ShowGroup(m_playGroup, true);
             m_playbackShown = 1;
         }
-        SetLabelText(m_endTimeLabel, text);
+        SetLabelText(m_endTimeLabel, Unpack<EngineNotification::PlaybackDuration>(value).c_str());
         int volume = 0;
         if (ComPointer<ISlider> slider = WidgetAs<ISlider>(m_volumeSlider))
             slider->GetValue(&volume);
@@ -414,11 +414,11 @@ void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
         break;
     }
     case EngineNotification::PlaybackElapsed:
-        SetLabelText(m_elapsedTimeLabel, text);
+        SetLabelText(m_elapsedTimeLabel, Unpack<EngineNotification::PlaybackElapsed>(value).c_str());
         break;
     case EngineNotification::PlaybackPosition:
         if (ComPointer<ISlider> slider = WidgetAs<ISlider>(m_positionSlider))
-            slider->SetValue(static_cast<int>(value));
+            slider->SetValue(Unpack<EngineNotification::PlaybackPosition>(value));
         break;
     case EngineNotification::PlaybackOpened:
         SetButtonIcon(m_playButton, kPlayStopIcon);
@@ -436,7 +436,7 @@ void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
         m_playbackShown = 0;
         break;
     case EngineNotification::RecordTime:
-        SetLabelText(m_recordingTimeLabel, text);
+        SetLabelText(m_recordingTimeLabel, Unpack<EngineNotification::RecordTime>(value).c_str());
         break;
     case EngineNotification::RecordStarted:
         SetButtonIcon(m_recordButton, kRecordStopIcon);
@@ -458,14 +458,17 @@ void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
         SetButtonState(m_settingsButton, ButtonStateNormal);
         break;
     case EngineNotification::CameraOpened:
-        SetButtonState(m_recordButton, value ? ButtonStateNormal : ButtonStateDisabled);
+        SetButtonState(m_recordButton,
+                       Unpack<EngineNotification::CameraOpened>(value) ? ButtonStateNormal : ButtonStateDisabled);
         break;
-    case EngineNotification::VideoResolution:
-        if (text) {
+    case EngineNotification::VideoResolution: {
+        const std::wstring text = Unpack<EngineNotification::VideoResolution>(value);
+        if (!text.empty()) {
             if (ComPointer<ISlider> slider = WidgetAs<ISlider>(m_positionSlider))
                 slider->SetLabel(text);
         }
         break;
+    }
     default:
         break;
     }

@@ -148,16 +148,22 @@ void WindowLeftBar::OnIntervalTimer(IWindow* sender, HWND main) {
 void WindowLeftBar::OnEngineEvent(WORD event, LPARAM value) {
     switch (event) {
     case EngineNotification::UndoAvailable:
-        SetButtonState(m_undoButton, value ? ButtonStateNormal : ButtonStateDisabled);
+        SetButtonState(m_undoButton, EngineNotification::Unpack<EngineNotification::UndoAvailable>(value)
+                                         ? ButtonStateNormal
+                                         : ButtonStateDisabled);
         break;
     case EngineNotification::RedoAvailable:
-        SetButtonState(m_redoButton, value ? ButtonStateNormal : ButtonStateDisabled);
+        SetButtonState(m_redoButton, EngineNotification::Unpack<EngineNotification::RedoAvailable>(value)
+                                         ? ButtonStateNormal
+                                         : ButtonStateDisabled);
         break;
     case EngineNotification::FreezeState:
-        SetButtonState(m_freezeButton, value ? ButtonStateNormal : ButtonStateSelected);
+        SetButtonState(m_freezeButton, EngineNotification::Unpack<EngineNotification::FreezeState>(value)
+                                           ? ButtonStateNormal
+                                           : ButtonStateSelected);
         break;
     case EngineNotification::WhiteBalanceClosed:
-        if (value) {
+        if (EngineNotification::Unpack<EngineNotification::WhiteBalanceClosed>(value)) {
             SetButtonState(m_whiteBalanceButton, ButtonStateSelected);
         } else {
             m_whiteBalanceOpen = 0;

@@ -361,7 +361,8 @@ HRESULT WindowPreview::OpenMediaDialog(HWND owner) {
                              (slash == std::wstring::npos ? path : path.substr(slash + 1));
         m_openFileTip.iconPath = GetModuleDirectory() + L"Resources\\button_openfile.png";
         m_openFileTip.iconNumber = 203;
-        active->Notify(EngineNotification::ShowTip, reinterpret_cast<LPARAM>(&m_openFileTip));
+        active->Notify(EngineNotification::ShowTip,
+                       EngineNotification::Pack<EngineNotification::ShowTip>(&m_openFileTip));
     }
     return hr;
 }

@@ -59,11 +59,12 @@ HRESULT WindowRightBar::OnCreate() {
 HRESULT WindowRightBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     const HWND main = MainWindowOf(this);
     if (LOWORD(wParam) == ToolbarCommand::EngineNotification) {
-        const int state = lParam ? ButtonStateNormal : ButtonStateDisabled;
+        auto state = [](bool available) { return available ? ButtonStateNormal : ButtonStateDisabled; };
         if (HIWORD(wParam) == EngineNotification::CreateAvailable)
-            SetButtonState(m_createButton, state);
+            SetButtonState(m_createButton,
+                           state(EngineNotification::Unpack<EngineNotification::CreateAvailable>(lParam)));
         else if (HIWORD(wParam) == EngineNotification::CutAvailable)
-            SetButtonState(m_cutButton, state);
+            SetButtonState(m_cutButton, state(EngineNotification::Unpack<EngineNotification::CutAvailable>(lParam)));
         return S_OK;
     }
 

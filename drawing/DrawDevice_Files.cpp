@@ -300,9 +300,9 @@ HRESULT DrawDevice::ImportPicture(std::wstring path) {
 
     ClearRedoList();
     if (m_drawingLayer.GetCount() > 0)
-        PostEvent(RendererEvent::UndoAvailable, 1);
-    PostEvent(RendererEvent::CutAvailable, 1);
-    PostEvent(RendererEvent::CreateAvailable, 1);
+        PostEvent<RendererEvent::UndoAvailable>(true);
+    PostEvent<RendererEvent::CutAvailable>(true);
+    PostEvent<RendererEvent::CreateAvailable>(true);
     m_operationKind = m_tool;
     m_tool = m_cursorTool;
     m_operationState = 2;
@@ -451,7 +451,7 @@ void DrawDevice::CreateFromSelection() {
         annotation->CopyBoundingPoints(&m_boundingPoints);
         ClearRedoList();
         if (m_drawingLayer.GetCount() > 0)
-            PostEvent(RendererEvent::UndoAvailable, 1);
+            PostEvent<RendererEvent::UndoAvailable>(true);
         m_tool = m_cursorTool;
         m_operationState = m_pSelectionBitmap ? 2 : 0;
         Redraw();
@@ -479,7 +479,7 @@ void DrawDevice::CreateFromSelection() {
         m_tool = m_cursorTool;
         ClearRedoList();
         if (m_drawingLayer.GetCount() > 0)
-            PostEvent(RendererEvent::UndoAvailable, 1);
+            PostEvent<RendererEvent::UndoAvailable>(true);
         m_operationState = 2;
         Redraw();
         return;
@@ -499,8 +499,8 @@ void DrawDevice::CutSelection() {
             m_currentOperation = nullptr;
             m_tool = m_cursorTool;
             m_operationState = 0;
-            PostEvent(RendererEvent::CutAvailable, 0);
-            PostEvent(RendererEvent::CreateAvailable, 0);
+            PostEvent<RendererEvent::CutAvailable>(false);
+            PostEvent<RendererEvent::CreateAvailable>(false);
             ClearRedoList();
             Redraw();
             return;
@@ -548,8 +548,8 @@ void DrawDevice::CutSelection() {
         m_currentOperation = nullptr;
         m_tool = m_cursorTool;
         ClearRedoList();
-        PostEvent(RendererEvent::CutAvailable, 0);
-        PostEvent(RendererEvent::CreateAvailable, 0);
+        PostEvent<RendererEvent::CutAvailable>(false);
+        PostEvent<RendererEvent::CreateAvailable>(false);
         Redraw();
         return;
     }

@@ -145,7 +145,7 @@ void DrawDevice::FitEditorToTextBox() {
 void DrawDevice::ClearRedoList() {
     CritSecGuard guard(m_lock);
     m_redoList.clear();
-    PostEvent(RendererEvent::RedoAvailable, 0);
+    PostEvent<RendererEvent::RedoAvailable>(false);
 }
 
 HRESULT DrawDevice::NewAnnotation(int kind, IDrawGeometryOperation** out) {
@@ -171,11 +171,11 @@ HRESULT DrawDevice::CommitAnnotation(IDrawGeometryOperation* annotation, BOOL cl
     annotation->Finish(target);
     HRESULT hr = m_drawingLayer.Add(annotation, m_canvasScale);
     if (m_drawingLayer.GetCount() > 0)
-        PostEvent(RendererEvent::UndoAvailable, 1);
+        PostEvent<RendererEvent::UndoAvailable>(true);
     if (clearRedo)
         m_redoList.clear();
     if (m_redoList.empty())
-        PostEvent(RendererEvent::RedoAvailable, 0);
+        PostEvent<RendererEvent::RedoAvailable>(false);
     return hr;
 }
 
@@ -196,8 +196,8 @@ HRESULT DrawDevice::StartAnnotation(float cx, float cy) {
     RefreshOperationCopies();
     ApplyEditorFormat();
     m_operationState = 2;
-    PostEvent(RendererEvent::CutAvailable, 0);
-    PostEvent(RendererEvent::CreateAvailable, 0);
+    PostEvent<RendererEvent::CutAvailable>(false);
+    PostEvent<RendererEvent::CreateAvailable>(false);
     return S_OK;
 }
 
@@ -230,8 +230,8 @@ bool DrawDevice::TryEditCurrent(float cx, float cy) {
     // A committed annotation belongs to the drawing layer now and is no longer edited; a
     // missed selection ends.
     m_currentOperation = nullptr;
-    PostEvent(RendererEvent::CutAvailable, 0);
-    PostEvent(RendererEvent::CreateAvailable, 0);
+    PostEvent<RendererEvent::CutAvailable>(false);
+    PostEvent<RendererEvent::CreateAvailable>(false);
     // This press only closes the text box.
     return closedTextBox;
 }
@@ -421,8 +421,8 @@ HRESULT DrawDevice::OnMouseUp(float x, float y) {
             const bool shapeTool = m_tool == AnnotationKind::Rectangle || m_tool == AnnotationKind::Ellipse ||
                                    m_tool == AnnotationKind::Selection;
             if (shapeTool && m_points.size() >= 2 && Differ(m_points.front(), m_points.back())) {
-                PostEvent(RendererEvent::CutAvailable, 1);
-                PostEvent(RendererEvent::CreateAvailable, 1);
+                PostEvent<RendererEvent::CutAvailable>(true);
+                PostEvent<RendererEvent::CreateAvailable>(true);
             }
             if (m_operationKind == AnnotationKind::Selection && m_currentOperation && HasSelectedArea()) {
                 CopySelectionPictures();
@@ -434,7 +434,7 @@ HRESULT DrawDevice::OnMouseUp(float x, float y) {
         }
         if (m_operationState == 2) {
             if (m_drawingLayer.GetCount() > 0)
-                PostEvent(RendererEvent::UndoAvailable, 1);
+                PostEvent<RendererEvent::UndoAvailable>(true);
             ClearRedoList();
         }
         if (m_operationState == 0 || IsPencilOrEraser(m_operationKind)) {
@@ -490,8 +490,8 @@ HRESULT DrawDevice::SetTool(int kind) {
         kind != AnnotationKind::FilePicture) {
         m_cursorTool = kind;
         m_currentOperation = nullptr;
-        PostEvent(RendererEvent::CutAvailable, 0);
-        PostEvent(RendererEvent::CreateAvailable, 0);
+        PostEvent<RendererEvent::CutAvailable>(false);
+        PostEvent<RendererEvent::CreateAvailable>(false);
     }
     // The editor needs the canvas and the label format: before the first layout there is
     // nothing to edit in, and the layout makes the editor itself.

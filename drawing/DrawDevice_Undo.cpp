@@ -25,10 +25,10 @@ HRESULT DrawDevice::Undo() {
     if (annotation)
         m_redoList.push_back(annotation);
     if (!m_redoList.empty())
-        PostEvent(RendererEvent::RedoAvailable, 1);
+        PostEvent<RendererEvent::RedoAvailable>(true);
     const UINT32 count = m_drawingLayer.GetCount();
     if (count == 0 || count == m_drawingLayer.GetUndoFloor())
-        PostEvent(RendererEvent::UndoAvailable, 0);
+        PostEvent<RendererEvent::UndoAvailable>(false);
     Redraw();
     return S_OK;
 }
@@ -40,7 +40,7 @@ HRESULT DrawDevice::Redo() {
     ComPointer<IDrawGeometryOperation> annotation = m_redoList.back();
     m_redoList.pop_back();
     if (m_redoList.empty())
-        PostEvent(RendererEvent::RedoAvailable, 0);
+        PostEvent<RendererEvent::RedoAvailable>(false);
     CommitAnnotation(annotation, FALSE);
     Redraw();
     return S_OK;
@@ -70,7 +70,7 @@ HRESULT DrawDevice::Clear() {
     }
     CommitAnnotation(area, TRUE);
     if (m_drawingLayer.GetCount() > 0)
-        PostEvent(RendererEvent::UndoAvailable, 1);
+        PostEvent<RendererEvent::UndoAvailable>(true);
     ClearRedoList();
     Redraw();
     return hr;
@@ -161,8 +161,8 @@ HRESULT DrawDevice::Activate(BOOL active, const D2D1_COLOR_F* pageColor, BOOL dr
     m_currentOperation = nullptr;
     m_operationState = 0;
     if (active) {
-        PostEvent(RendererEvent::UndoAvailable, m_drawingLayer.GetCount() > 0 ? 1 : 0);
-        PostEvent(RendererEvent::RedoAvailable, m_redoList.empty() ? 0 : 1);
+        PostEvent<RendererEvent::UndoAvailable>(m_drawingLayer.GetCount() > 0);
+        PostEvent<RendererEvent::RedoAvailable>(!m_redoList.empty());
     }
     return S_OK;
 }

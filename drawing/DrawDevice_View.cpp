@@ -117,7 +117,7 @@ void DrawDevice::PostTip(const wchar_t* labelKey, const std::wstring& value, con
     m_tip.text = GetLocalizedString(labelKey) + L"\n" + value;
     m_tip.iconPath = GetModuleDirectory() + icon;
     m_tip.iconNumber = iconNumber;
-    PostEvent(RendererEvent::ShowTip, reinterpret_cast<LPARAM>(&m_tip));
+    PostEvent<RendererEvent::ShowTip>(&m_tip);
 }
 
 HRESULT DrawDevice::SetFreeze(BOOL frozen) {
@@ -300,7 +300,7 @@ bool DrawDevice::ReleaseOverlay(float x, float y) {
     if (inside) {
         SetOverlayAlpha(0.0f);
         m_barsShown = m_barsShown ? 0 : 1;
-        PostEvent(RendererEvent::FullView, m_barsShown);
+        PostEvent<RendererEvent::FullView>(m_barsShown);
     }
     return inside;
 }

@@ -140,7 +140,7 @@ HRESULT CPreview::CameraZoom(int direction, bool pressed) {
     m_tip.iconPath =
         GetModuleDirectory() + (zoomIn ? L"Resources\\button_zoom_in.png" : L"Resources\\button_zoom_out.png");
     m_tip.iconNumber = zoomIn ? 239 : 240;
-    Notify(EngineNotification::ShowTip, reinterpret_cast<LPARAM>(&m_tip));
+    Notify<EngineNotification::ShowTip>(&m_tip);
 
     DWORD command = zoomIn ? kZoomInCommand : kZoomOutCommand;
     HRESULT hr = ExtensionUnit(kZoomPropertySet, kZoomCommandSelector, kZoomNode, &command, sizeof(command), false);

@@ -81,9 +81,9 @@ void Recorder::SendTip(TipInfo* tip, const std::wstring& text, const wchar_t* ic
     // thread the window may be waiting for never waits for the window.
     const WPARAM wParam = MAKEWPARAM(ToolbarCommand::EngineNotification, EngineNotification::ShowTip);
     if (OnWindowThread(m_hwndNotify))
-        SendMessageW(m_hwndNotify, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(tip));
+        SendMessageW(m_hwndNotify, WM_COMMAND, wParam, EngineNotification::Pack<EngineNotification::ShowTip>(tip));
     else
-        PostMessageW(m_hwndNotify, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(tip));
+        PostMessageW(m_hwndNotify, WM_COMMAND, wParam, EngineNotification::Pack<EngineNotification::ShowTip>(tip));
 }
 
 void Recorder::ShowRecordError() {

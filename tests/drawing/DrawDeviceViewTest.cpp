@@ -41,7 +41,7 @@ protected:
         if (events.empty())
             return nullptr;
         EXPECT_EQ(RendererEvent::ShowTip, events.back().first);
-        const TipInfo* tip = reinterpret_cast<const TipInfo*>(events.back().second);
+        const TipInfo* tip = EngineNotification::Unpack<RendererEvent::ShowTip>(events.back().second);
         EXPECT_EQ(&Access().Tip(), tip);
         return tip;
     }
@@ -86,7 +86,7 @@ TEST_F(ViewTest, TwoQuickTipsShowTheSecond) {
     ASSERT_EQ(2u, events.size());
     // Both carry the one record, which now holds the later text.
     EXPECT_EQ(events[0].second, events[1].second);
-    EXPECT_EQ(L"<Freeze>\n<Off>", reinterpret_cast<const TipInfo*>(events[1].second)->text);
+    EXPECT_EQ(L"<Freeze>\n<Off>", EngineNotification::Unpack<RendererEvent::ShowTip>(events[1].second)->text);
 }
 
 TEST_F(ViewTest, SetZoomAcceptsOneToFour) {

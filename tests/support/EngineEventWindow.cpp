@@ -45,10 +45,8 @@ LRESULT CALLBACK EngineEventWindow::WindowProc(HWND hwnd, UINT message, WPARAM w
             event.text = tip->text;
             event.icon = tip->iconPath;
             event.iconNumber = tip->iconNumber;
-        } else if (code == EngineNotification::RecordTime && lParam) {
-            event.text = reinterpret_cast<const wchar_t*>(lParam);
-        } else if (code == EngineNotification::CanvasTip) {
-            event.text = EngineNotification::Unpack<EngineNotification::CanvasTip>(lParam);
+        } else if (code == EngineNotification::RecordTime || code == EngineNotification::CanvasTip) {
+            event.text = EngineNotification::TextPayload::Unpack(lParam);
         }
         self->m_events.push_back(event);
         return 0;
