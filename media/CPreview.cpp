@@ -3,7 +3,7 @@
 #include <mfapi.h>
 #include <shlwapi.h>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
 #include "foundation/Log.h"
@@ -103,7 +103,7 @@ HRESULT CPreview::ExtensionUnit(GUID, ULONG, ULONG, void*, ULONG, bool) {
 
 HRESULT CPreview::Notify(int code, LPARAM lParam) {
     if (m_hwndNotify) {
-        PostMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(ToolbarCommand::EngineNotification, code), lParam);
+        PostMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(EngineNotification::kCommand, code), lParam);
     }
     return S_OK;
 }

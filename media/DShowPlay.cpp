@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cwctype>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "media/Player.h"

@@ -2,7 +2,7 @@
 
 #include "media/DShowPlay.h"
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "media/Player.h"
 
 namespace {

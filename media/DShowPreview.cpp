@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
 #include "foundation/Log.h"

@@ -10,7 +10,7 @@
 #include <ksmedia.h>
 #include <ksproxy.h>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
 #include "media/CameraGraph.h"
@@ -81,8 +81,7 @@ HRESULT DShowPreview::SetBrightness(int permille) {
     tip.iconPath = GetModuleDirectory() + L"Resources\\tip_brightness.png";
     tip.iconNumber = 229;
     if (m_hwndNotify) {
-        SendMessageW(m_hwndNotify, WM_COMMAND,
-                     MAKEWPARAM(ToolbarCommand::EngineNotification, EngineNotification::ShowTip),
+        SendMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(EngineNotification::kCommand, EngineNotification::ShowTip),
                      EngineNotification::Pack<EngineNotification::ShowTip>(&tip));
     }
     return hr;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "drawing/DrawDevice.h"
 #include "drawing/MediaBufferLock.h"
 #include "foundation/Log.h"
