@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 
+#include "app/BarCommandRow.h"
 #include "app/IWindowBar.h"
 #include "foundation/IWindowLayout.h"
 #include "foundation/Initializable.h"
@@ -49,6 +50,11 @@ protected:
     ~WindowBottomBar() override = default;
 
 private:
+    // Each mode's table: each widget's row, command and window, from left to right.
+    static const BarSupport::CommandRow<WindowBottomBar> kLiveControls[];
+    static const BarSupport::CommandRow<WindowBottomBar> kPlaybackControls[];
+    static const BarSupport::CommandRow<WindowBottomBar> kDrawingControls[];
+
     HRESULT BuildLiveWidgets();
     HRESULT BuildPlaybackWidgets();
     HRESULT BuildDrawingWidgets();

@@ -6,6 +6,7 @@
 // flag of the bar. The five camera-only buttons are hidden outside the live mode.
 // User-interface thread only.
 
+#include "app/BarCommandRow.h"
 #include "app/IWindowBar.h"
 #include "foundation/Initializable.h"
 #include "foundation/SharedObject.h"
@@ -38,6 +39,9 @@ protected:
     ~WindowLeftBar() override = default;
 
 private:
+    // The bar's table: each button's row, command and window, from top to bottom.
+    static const BarSupport::CommandRow<WindowLeftBar> kControls[];
+
     void OnEngineEvent(WORD event, LPARAM value);
     void OnToggle(Vesko::WindowApiHelpers::IWindow* sender, WORD code, WORD onHigh, WORD offHigh, HWND main,
                   LPARAM lParam);
