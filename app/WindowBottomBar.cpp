@@ -315,7 +315,7 @@ HRESULT WindowBottomBar::SetMode(int mode) {
     m_currentMode = mode;
     ShowGroup(m_liveGroup, mode == 0);
     ShowGroup(m_openGroup, mode == 1);
-    ShowGroup(m_playGroup, mode == 1 && m_playbackShown == 1);
+    ShowGroup(m_playGroup, mode == 1 && m_playbackShown == PlaybackShownForFile);
     ShowGroup(m_drawingGroup, mode == 2);
     if (mode == 0 || mode == 2) {
         // Leaving the playback stops it where it is.
@@ -407,9 +407,9 @@ void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
             slider->SetValue(Unpack<EngineNotification::BrightnessValue>(value));
         break;
     case EngineNotification::PlaybackDuration: {
-        if (m_playbackShown == 0) {
+        if (m_playbackShown == PlaybackNotShown) {
             ShowGroup(m_playGroup, true);
-            m_playbackShown = 1;
+            m_playbackShown = PlaybackShownForFile;
         }
         SetLabelText(m_endTimeLabel, Unpack<EngineNotification::PlaybackDuration>(value).c_str());
         int volume = 0;
@@ -438,7 +438,7 @@ void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
         break;
     case EngineNotification::PlaybackClosed:
         ShowGroup(m_playGroup, false);
-        m_playbackShown = 0;
+        m_playbackShown = PlaybackNotShown;
         break;
     case EngineNotification::RecordTime:
         SetLabelText(m_recordingTimeLabel, Unpack<EngineNotification::RecordTime>(value).c_str());

@@ -124,7 +124,7 @@ HRESULT WindowLeftBar::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnToggle(sender, row->command, kFlipOn, kFlipOff, main, lParam);
         break;
     case ToolbarCommand::WhiteBalance:
-        m_whiteBalanceOpen = m_whiteBalanceOpen == 0 ? 1 : 0;
+        m_whiteBalanceOpen = m_whiteBalanceOpen == PanelClosed ? PanelOpen : PanelClosed;
         SetButtonState(sender, ButtonStateNormal);
         SendCommand(main, ToolbarCommand::WhiteBalance, static_cast<WORD>(m_whiteBalanceOpen), lParam);
         break;
@@ -183,7 +183,7 @@ void WindowLeftBar::OnEngineEvent(WORD event, LPARAM value) {
         if (EngineNotification::Unpack<EngineNotification::WhiteBalanceClosed>(value)) {
             SetButtonState(m_whiteBalanceButton, ButtonStateSelected);
         } else {
-            m_whiteBalanceOpen = 0;
+            m_whiteBalanceOpen = PanelClosed;
             SetButtonState(m_whiteBalanceButton, ButtonStateNormal);
         }
         break;

@@ -58,5 +58,8 @@ private:
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_flipVerticalButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_flipHorizontalButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_whiteBalanceButton;
-    int m_whiteBalanceOpen = 0; // 1 while the bar regards the white-balance panel as open
+    // Whether the bar regards the white-balance panel as open; its value is the high word that
+    // the white-balance button sends.
+    enum WhiteBalancePanel : int { PanelClosed = 0, PanelOpen = 1 };
+    WhiteBalancePanel m_whiteBalanceOpen = PanelClosed;
 };

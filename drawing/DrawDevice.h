@@ -318,7 +318,14 @@ private:
     std::vector<ComPointer<IDrawGeometryOperation>> m_redoList;
     int m_tool = 0, m_cursorTool = 0, m_operationKind = 0;
     CCritSec m_lock;
-    int m_operationState = 0;
+    // What the pointer does with the annotation in progress.
+    enum OperationState : int {
+        OperationIdle = 0,
+        OperationMovingOrResizing = 1, // the press hit the annotation or one of its handles
+        OperationDrawing = 2,          // a new annotation (or an imported picture) follows the pointer
+        OperationEditingText = 3,      // the press went into the text box's editor
+    };
+    OperationState m_operationState = OperationIdle;
     DrawingLayer m_drawingLayer;
     BOOL m_flipHorizontal = FALSE, m_flipVertical = FALSE;
     BOOL m_outputFlipHorizontal = FALSE, m_outputFlipVertical = FALSE;

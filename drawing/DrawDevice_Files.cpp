@@ -305,7 +305,7 @@ HRESULT DrawDevice::ImportPicture(std::wstring path) {
     PostEvent<RendererEvent::CreateAvailable>(true);
     m_operationKind = m_tool;
     m_tool = m_cursorTool;
-    m_operationState = 2;
+    m_operationState = OperationDrawing;
     Redraw();
     return S_OK;
 }
@@ -319,13 +319,14 @@ HRESULT DrawDevice::ExportPicture(std::wstring path) {
         p0 = m_points.front();
         p1 = m_points.back();
     }
-    if (m_operationKind == AnnotationKind::Selection && m_operationState != 0 && HasSelectedArea())
+    if (m_operationKind == AnnotationKind::Selection && m_operationState != OperationIdle && HasSelectedArea())
         return WriteSelectionPicture(path);
 
     ComPointer<IWICBitmap> bitmap;
     ComPointer<ID2D1RenderTarget> target;
     HRESULT hr;
-    if (m_operationKind != AnnotationKind::Selection && m_operationState != 0 && (p0.x != p1.x || p0.y != p1.y)) {
+    if (m_operationKind != AnnotationKind::Selection && m_operationState != OperationIdle &&
+        (p0.x != p1.x || p0.y != p1.y)) {
         // The annotation in progress, in the area it covers.
         std::vector<D2D1_POINT_2F> bounds;
         if (m_currentOperation)
@@ -453,7 +454,7 @@ void DrawDevice::CreateFromSelection() {
         if (m_drawingLayer.GetCount() > 0)
             PostEvent<RendererEvent::UndoAvailable>(true);
         m_tool = m_cursorTool;
-        m_operationState = m_pSelectionBitmap ? 2 : 0;
+        m_operationState = m_pSelectionBitmap ? OperationDrawing : OperationIdle;
         Redraw();
         return;
     }
@@ -480,7 +481,7 @@ void DrawDevice::CreateFromSelection() {
         ClearRedoList();
         if (m_drawingLayer.GetCount() > 0)
             PostEvent<RendererEvent::UndoAvailable>(true);
-        m_operationState = 2;
+        m_operationState = OperationDrawing;
         Redraw();
         return;
     }
@@ -498,7 +499,7 @@ void DrawDevice::CutSelection() {
             // Already turned into a picture: nothing more to cut.
             m_currentOperation = nullptr;
             m_tool = m_cursorTool;
-            m_operationState = 0;
+            m_operationState = OperationIdle;
             PostEvent<RendererEvent::CutAvailable>(false);
             PostEvent<RendererEvent::CreateAvailable>(false);
             ClearRedoList();
@@ -536,7 +537,7 @@ void DrawDevice::CutSelection() {
         }
         picture->CopyBoundingPoints(&m_boundingPoints);
         m_tool = m_cursorTool;
-        m_operationState = m_pSelectionBitmap ? 2 : 0;
+        m_operationState = m_pSelectionBitmap ? OperationDrawing : OperationIdle;
         ClearRedoList();
         Redraw();
         ++m_selectionPictureReady;

@@ -61,7 +61,8 @@ HRESULT DrawDevice::Clear() {
         return hr;
     area->SetScale(m_canvasScale, nullptr);
     ID2D1RenderTarget* target = m_pHwndCRT;
-    if (currentKind == AnnotationKind::Selection && m_operationState != 0 && !m_points.empty() && HasSelectedArea()) {
+    if (currentKind == AnnotationKind::Selection && m_operationState != OperationIdle && !m_points.empty() &&
+        HasSelectedArea()) {
         area->AddPoint(target, m_points.front().x, m_points.front().y);
         area->AddPoint(target, m_points.back().x, m_points.back().y);
     } else {
@@ -159,7 +160,7 @@ HRESULT DrawDevice::Activate(BOOL active, const D2D1_COLOR_F* pageColor, BOOL dr
         m_pTextEditor->Reset();
     m_operationKind = 0;
     m_currentOperation = nullptr;
-    m_operationState = 0;
+    m_operationState = OperationIdle;
     if (active) {
         PostEvent<RendererEvent::UndoAvailable>(m_drawingLayer.GetCount() > 0);
         PostEvent<RendererEvent::RedoAvailable>(!m_redoList.empty());
@@ -239,7 +240,7 @@ HRESULT DrawDevice::ContinueOperation(std::vector<D2D1_POINT_2F> points, int kin
         }
         // An annotation carried over goes on receiving points; with none, the next press starts
         // a new one, so the first stroke after a mode switch is never lost.
-        m_operationState = m_currentOperation ? 2 : 0;
+        m_operationState = m_currentOperation ? OperationDrawing : OperationIdle;
         m_operationKind = tool;
     }
     // The re-layout takes the lock itself, after the scheduler's.
