@@ -41,6 +41,8 @@ void MorvaneApplication::SetBarMode(IWindow* bar, int mode) {
 
 HRESULT MorvaneApplication::SwitchMode(int mode, IWindowPreview* preview) {
     // Leaving the live mode may stop a recording or an interval timer: the preview window asks.
+    // It asks the same question for either other mode and does not read the mode it is given,
+    // so both pass the playback code.
     if (mode != ToolbarCommand::ModeLive && preview && preview->ConfirmLeaveMode(ToolbarCommand::ModePlayback) != 0)
         return S_FALSE; // the top bar keeps its selection
     SetBarMode(m_leftBarWindow, mode);

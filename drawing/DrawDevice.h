@@ -8,10 +8,15 @@
 // and the window's client size (pixels, or DIPs after dividing by the target's DPI / 96).
 //
 // The class is spread over files by concern, with this one header:
-//   DrawDevice.cpp         construction from the settings, the Direct2D device, events
-//   DrawDevice_Layout.cpp  the canvas layout and its deferred re-layout
-//   DrawDevice_Frame.cpp   frame drawing, repaint and lost-target recovery
-//   DrawDevice_View.cpp    zoom, rotation, flips, freeze, colours, tips and the toolbar overlay
+//   DrawDevice.cpp               construction from the settings, the Direct2D device, events
+//   DrawDevice_Layout.cpp        the canvas layout and its deferred re-layout
+//   DrawDevice_Frame.cpp         frame drawing, repaint and lost-target recovery
+//   DrawDevice_View.cpp          zoom, rotation, flips, freeze, colours, tips and the toolbar overlay
+//   DrawDevice_Input.cpp         pointer input and the drawing tools
+//   DrawDevice_Undo.cpp          undo, redo, drawing settings and annotation transfer
+//   DrawDevice_Files.cpp         snapshots, picture files and selection pictures
+//   DrawDevice_Compose.cpp       the composed output frames for recording
+//   DrawDevice_WhiteBalance.cpp  the white-balance panel
 //
 // Threads: the user-interface thread (input, timers, mode switches, size changes), the media
 // threads that deliver frames, the recorder thread and the deferred re-layout thread. m_lock is
