@@ -4,10 +4,13 @@
 // ToolbarCommand travels in the low word of wParam: from the bars to the main window, and from
 // the application's router on to the preview window. EngineNotification travels in the high
 // word of command 144: engines and renderers post it to the preview window, which passes it to
-// the main window, whose router hands it to the one bar that shows it. Every sender and
-// receiver uses these names, never a bare number.
+// the main window, whose router hands it to the one bar that shows it. Its codes and payloads
+// are defined with the renderer (drawing/EngineNotification.h), which the engines and the
+// windows all reach. Every sender and receiver uses these names, never a bare number.
 
 #include <windows.h>
+
+#include "drawing/EngineNotification.h"
 
 namespace ToolbarCommand {
 enum : WORD {
@@ -56,37 +59,10 @@ enum : WORD {
     ZoomIn = 115,
     Seek = 116,
     Volume = 117,
-    EngineNotification = 144,
+    EngineNotification = ::EngineNotification::kCommand,
     ReopenAudio = 4096,
     TextCopy = 32771,
     TextPaste = 32772,
     TextCut = 32773,
 };
 } // namespace ToolbarCommand
-
-namespace EngineNotification {
-enum : WORD {
-    UndoAvailable = 0,       // lParam BOOL; left bar
-    RedoAvailable = 1,       // lParam BOOL; left bar
-    CreateAvailable = 2,     // lParam BOOL; right bar
-    CutAvailable = 3,        // lParam BOOL; right bar
-    BrightnessValue = 4,     // lParam brightness per mille; bottom bar
-    ShowTip = 6,             // lParam const TipInfo*; top bar
-    PlaybackDuration = 7,    // lParam const wchar_t* duration; bottom bar
-    PlaybackElapsed = 8,     // lParam const wchar_t* "%02d:%02d:%02d"; bottom bar
-    PlaybackPosition = 9,    // lParam position per mille; bottom bar
-    PlaybackOpened = 10,     // bottom bar
-    PlaybackEnded = 11,      // bottom bar
-    PlaybackClosed = 12,     // bottom bar
-    RecordTime = 13,         // lParam const wchar_t* "%02d:%02d:%02d"; bottom bar
-    RecordStarted = 14,      // bottom bar
-    RecordStopped = 15,      // bottom bar
-    CameraOpened = 16,       // lParam 1 opened, 0 failed or closed; bottom bar
-    FreezeState = 17,        // left bar
-    VideoResolution = 18,    // lParam const wchar_t* "%dp"; bottom bar
-    WhiteBalanceClosed = 19, // left bar
-    FullView = 28,           // lParam 1 bars shown, 0 full view; router
-    CanvasTip = 29,          // lParam const wchar_t*; router
-    CanvasTipClear = 30,     // lParam const wchar_t* (empty); router, then left bar
-};
-} // namespace EngineNotification

@@ -3,6 +3,8 @@
 #include <map>
 #include <vector>
 
+#include "foundation/WindowDC.h"
+
 namespace {
 
 // One font per pixel height for the life of the process: controls only borrow the fonts they
@@ -22,7 +24,8 @@ HFONT FontOfHeight(int height) {
 } // namespace
 
 void FitTextToControl(HWND control, const std::wstring& text, int pointSize, bool setFont) {
-    HDC dc = GetDC(control);
+    WindowDC windowDC(control);
+    const HDC dc = windowDC.Get();
     RECT rect = {};
     GetWindowRect(control, &rect);
     const LONG available = rect.right - rect.left;
@@ -46,8 +49,6 @@ void FitTextToControl(HWND control, const std::wstring& text, int pointSize, boo
     if (setFont && font)
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     SetWindowTextW(control, text.c_str());
-    if (dc)
-        ReleaseDC(control, dc);
 }
 
 std::wstring DialogItemText(HWND dialog, int id, int maxChars) {

@@ -41,6 +41,8 @@ void MorvaneApplication::SetBarMode(IWindow* bar, int mode) {
 
 HRESULT MorvaneApplication::SwitchMode(int mode, IWindowPreview* preview) {
     // Leaving the live mode may stop a recording or an interval timer: the preview window asks.
+    // It asks the same question for either other mode and does not read the mode it is given,
+    // so both pass the playback code.
     if (mode != ToolbarCommand::ModeLive && preview && preview->ConfirmLeaveMode(ToolbarCommand::ModePlayback) != 0)
         return S_FALSE; // the top bar keeps its selection
     SetBarMode(m_leftBarWindow, mode);
@@ -210,19 +212,22 @@ void MorvaneApplication::RouteEngineNotification(WORD event, WPARAM wParam, LPAR
         toBar(m_bottomBarWindow);
         break;
 
-    case EngineNotification::FullView:
-        if (lParam == 1 || lParam == 0)
-            ShowBars(lParam == 1);
+    case EngineNotification::FullView: {
+        const int barsShown = EngineNotification::Unpack<EngineNotification::FullView>(lParam);
+        if (barsShown == 1 || barsShown == 0)
+            ShowBars(barsShown == 1);
         break;
+    }
 
     case EngineNotification::CanvasTip:
         if (m_previewWindow)
-            m_previewWindow->UpdateToolTip(reinterpret_cast<const wchar_t*>(lParam));
+            m_previewWindow->UpdateToolTip(EngineNotification::Unpack<EngineNotification::CanvasTip>(lParam).c_str());
         break;
 
     case EngineNotification::CanvasTipClear:
         if (m_previewWindow)
-            m_previewWindow->UpdateToolTip(reinterpret_cast<const wchar_t*>(lParam));
+            m_previewWindow->UpdateToolTip(
+                EngineNotification::Unpack<EngineNotification::CanvasTipClear>(lParam).c_str());
         toBar(m_leftBarWindow);
         break;
 

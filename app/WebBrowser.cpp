@@ -4,6 +4,7 @@
 #include <mshtml.h>
 
 #include "foundation/Log.h"
+#include "foundation/WindowDC.h"
 
 namespace {
 
@@ -172,9 +173,8 @@ void WebBrowser::Close() {
 
 SIZEL WebBrowser::PixelsToHiMetric(int width, int height) {
     static const SIZE dpi = [] {
-        HDC screen = GetDC(nullptr);
-        SIZE logical = {GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY)};
-        ReleaseDC(nullptr, screen);
+        WindowDC screen(nullptr);
+        SIZE logical = {GetDeviceCaps(screen.Get(), LOGPIXELSX), GetDeviceCaps(screen.Get(), LOGPIXELSY)};
         if (logical.cx <= 0)
             logical.cx = 96;
         if (logical.cy <= 0)

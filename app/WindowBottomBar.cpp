@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/BarSupport.h"
+#include "app/BarCommandRow.h"
 #include "app/CommandCodes.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/DrawingSizeDialogHandler.h"
@@ -22,62 +22,97 @@ using Vesko::WindowApiHelpers::IWindowLayout;
 using Vesko::WindowApiHelpers::IWindowMessageHandler;
 using Vesko::WindowApiHelpers::LinearLayout;
 
-namespace {
-
-const WidgetRow BottomBarLiveControls[] = {
-    {{L"Setting", 5, 5, 40, 40},
-     WidgetKind::Button,
-     L"tfg-oN-jLy.ibShadowedToolTip",
-     L"Resources\\button_settings.png"},
-    {{L"Recording", 50, 5, 40, 40},
-     WidgetKind::Button,
-     L"Nvt-kJ-GxR.ibShadowedToolTip",
-     WindowBottomBar::kRecordStartIcon},
-    {{L"RecordingTime", 95, 5, 80, 40}, WidgetKind::Text, nullptr, nullptr},
-    {{L"AutoFocus", 180, 5, 40, 40},
-     WidgetKind::Button,
-     L"1Mg-pb-JXp.ibShadowedToolTip",
-     L"Resources\\button_autofocus.png"},
-    {{L"ZoomOut", 225, 5, 40, 40},
-     WidgetKind::ZoomButton,
-     L"WqB-lw-VEo.ibShadowedToolTip",
-     L"Resources\\button_zoom_out.png"},
-    {{L"ZoomIn", 270, 5, 40, 40},
-     WidgetKind::ZoomButton,
-     L"elP-l3-u0i.ibShadowedToolTip",
-     L"Resources\\button_zoom_in.png"},
-    {{L"Brightness", 315, 5, 140, 40},
-     WidgetKind::Slider,
-     L"TNX-Nf-CZV.ibShadowedToolTip",
-     L"Resources\\tip_brightness.png"},
-    {{L"Rotate", 455, 5, 140, 40}, WidgetKind::Slider, L"ey5-aO-vcO.ibShadowedToolTip", L"Resources\\tip_rotate.png"},
+// Each mode's widgets from left to right; the labels and the aspect-ratio picture send nothing.
+const CommandRow<WindowBottomBar> WindowBottomBar::kLiveControls[] = {
+    {{{L"Setting", 5, 5, 40, 40},
+      WidgetKind::Button,
+      L"tfg-oN-jLy.ibShadowedToolTip",
+      L"Resources\\button_settings.png"},
+     ToolbarCommand::OpenSettings,
+     &WindowBottomBar::m_settingsButton},
+    {{{L"Recording", 50, 5, 40, 40},
+      WidgetKind::Button,
+      L"Nvt-kJ-GxR.ibShadowedToolTip",
+      WindowBottomBar::kRecordStartIcon},
+     ToolbarCommand::Record,
+     &WindowBottomBar::m_recordButton},
+    {{{L"RecordingTime", 95, 5, 80, 40}, WidgetKind::Text, nullptr, nullptr},
+     kNoCommand,
+     &WindowBottomBar::m_recordingTimeLabel},
+    {{{L"AutoFocus", 180, 5, 40, 40},
+      WidgetKind::Button,
+      L"1Mg-pb-JXp.ibShadowedToolTip",
+      L"Resources\\button_autofocus.png"},
+     ToolbarCommand::AutoFocus,
+     &WindowBottomBar::m_autoFocusButton},
+    {{{L"ZoomOut", 225, 5, 40, 40},
+      WidgetKind::ZoomButton,
+      L"WqB-lw-VEo.ibShadowedToolTip",
+      L"Resources\\button_zoom_out.png"},
+     ToolbarCommand::ZoomOut,
+     &WindowBottomBar::m_zoomOutButton},
+    {{{L"ZoomIn", 270, 5, 40, 40},
+      WidgetKind::ZoomButton,
+      L"elP-l3-u0i.ibShadowedToolTip",
+      L"Resources\\button_zoom_in.png"},
+     ToolbarCommand::ZoomIn,
+     &WindowBottomBar::m_zoomInButton},
+    {{{L"Brightness", 315, 5, 140, 40},
+      WidgetKind::Slider,
+      L"TNX-Nf-CZV.ibShadowedToolTip",
+      L"Resources\\tip_brightness.png"},
+     ToolbarCommand::Brightness,
+     &WindowBottomBar::m_brightnessSlider},
+    {{{L"Rotate", 455, 5, 140, 40}, WidgetKind::Slider, L"ey5-aO-vcO.ibShadowedToolTip", L"Resources\\tip_rotate.png"},
+     ToolbarCommand::Rotate,
+     &WindowBottomBar::m_rotationSlider},
 };
 
-const WidgetRow BottomBarPlaybackControls[] = {
-    {{L"Open", 5, 5, 40, 40}, WidgetKind::Button, L"T1e-EI-riC.ibShadowedToolTip", L"Resources\\button_openfile.png"},
-    {{L"Play", 50, 5, 40, 40}, WidgetKind::Button, L"EN4-zG-JBy.ibShadowedToolTip", WindowBottomBar::kPlayStartIcon},
-    {{L"PlayingTime", 95, 5, 60, 40}, WidgetKind::Text, nullptr, nullptr},
-    {{L"PlayingSlider", 160, 5, 300, 40}, WidgetKind::Slider, L"", nullptr},
-    {{L"StopTime", 465, 5, 60, 40}, WidgetKind::Text, nullptr, nullptr},
-    {{L"Volume", 530, 5, 100, 40}, WidgetKind::Slider, L"bvp-xY-akd.ibShadowedToolTip", L"Resources\\tip_volume.png"},
+const CommandRow<WindowBottomBar> WindowBottomBar::kPlaybackControls[] = {
+    {{{L"Open", 5, 5, 40, 40}, WidgetKind::Button, L"T1e-EI-riC.ibShadowedToolTip", L"Resources\\button_openfile.png"},
+     ToolbarCommand::OpenMedia,
+     &WindowBottomBar::m_openButton},
+    {{{L"Play", 50, 5, 40, 40}, WidgetKind::Button, L"EN4-zG-JBy.ibShadowedToolTip", WindowBottomBar::kPlayStartIcon},
+     ToolbarCommand::Play,
+     &WindowBottomBar::m_playButton},
+    {{{L"PlayingTime", 95, 5, 60, 40}, WidgetKind::Text, nullptr, nullptr},
+     kNoCommand,
+     &WindowBottomBar::m_elapsedTimeLabel},
+    {{{L"PlayingSlider", 160, 5, 300, 40}, WidgetKind::Slider, L"", nullptr},
+     ToolbarCommand::Seek,
+     &WindowBottomBar::m_positionSlider},
+    {{{L"StopTime", 465, 5, 60, 40}, WidgetKind::Text, nullptr, nullptr}, kNoCommand, &WindowBottomBar::m_endTimeLabel},
+    {{{L"Volume", 530, 5, 100, 40}, WidgetKind::Slider, L"bvp-xY-akd.ibShadowedToolTip", L"Resources\\tip_volume.png"},
+     ToolbarCommand::Volume,
+     &WindowBottomBar::m_volumeSlider},
 };
 
 // Row 1 is the canvas-size drop-down, a child dialog rather than a widget of its own kind.
-const WidgetRow BottomBarDrawingControls[] = {
-    {{L"AspectRatio", 5, 5, 40, 40},
-     WidgetKind::Button,
-     L"9SA-yf-aE8.ibShadowedToolTip",
-     L"Resources\\tip_aspectratio.png"},
-    {{L"SizeCombox", 50, 5, 120, 40}, WidgetKind::Text, nullptr, nullptr},
-    {{L"White", 175, 5, 40, 40},
-     WidgetKind::Button,
-     L"9Fr-fK-5Ok.ibShadowedToolTip",
-     L"Resources\\button_pagewhite.png"},
-    {{L"Black", 220, 5, 40, 40},
-     WidgetKind::Button,
-     L"Iiv-up-qj6.ibShadowedToolTip",
-     L"Resources\\button_pageblack.png"},
+const CommandRow<WindowBottomBar> WindowBottomBar::kDrawingControls[] = {
+    {{{L"AspectRatio", 5, 5, 40, 40},
+      WidgetKind::Button,
+      L"9SA-yf-aE8.ibShadowedToolTip",
+      L"Resources\\tip_aspectratio.png"},
+     kNoCommand,
+     &WindowBottomBar::m_aspectRatioButton},
+    {{{L"SizeCombox", 50, 5, 120, 40}, WidgetKind::Text, nullptr, nullptr},
+     ToolbarCommand::CanvasSize,
+     &WindowBottomBar::m_canvasSizeDropDown},
+    {{{L"White", 175, 5, 40, 40},
+      WidgetKind::Button,
+      L"9Fr-fK-5Ok.ibShadowedToolTip",
+      L"Resources\\button_pagewhite.png"},
+     ToolbarCommand::PageWhite,
+     &WindowBottomBar::m_whitePageButton},
+    {{{L"Black", 220, 5, 40, 40},
+      WidgetKind::Button,
+      L"Iiv-up-qj6.ibShadowedToolTip",
+      L"Resources\\button_pageblack.png"},
+     ToolbarCommand::PageBlack,
+     &WindowBottomBar::m_blackPageButton},
 };
+
+namespace {
 
 const wchar_t kZeroTime[] = L"00:00:00";
 const D2D1_COLOR_F kRecordingRed = {1.0f, 0.0f, 0.0f, 1.0f};
@@ -147,29 +182,29 @@ HRESULT WindowBottomBar::OnCreate() {
 }
 
 HRESULT WindowBottomBar::BuildLiveWidgets() {
-    const WidgetRow* rows = BottomBarLiveControls;
-    HRESULT hr = BuildWidget(this, rows[0], &m_settingsButton);
+    const CommandRow<WindowBottomBar>* rows = kLiveControls;
+    HRESULT hr = BuildWidget(this, rows[0].widget, &m_settingsButton);
     if (SUCCEEDED(hr))
-        hr = BuildWidget(this, rows[1], &m_recordButton);
+        hr = BuildWidget(this, rows[1].widget, &m_recordButton);
     // Disabled until a camera is open.
     if (SUCCEEDED(hr))
         SetButtonState(m_recordButton, ButtonStateDisabled);
     if (SUCCEEDED(hr))
-        hr = BuildWidget(this, rows[2], &m_recordingTimeLabel, &m_recordingTimeHandler, false);
+        hr = BuildWidget(this, rows[2].widget, &m_recordingTimeLabel, &m_recordingTimeHandler, false);
     if (SUCCEEDED(hr)) {
         if (ComPointer<IText> label = WidgetAs<IText>(m_recordingTimeLabel))
             label->SetTextColor(kRecordingRed.r, kRecordingRed.g, kRecordingRed.b, kRecordingRed.a);
     }
     if (SUCCEEDED(hr))
-        hr = BuildWidget(this, rows[3], &m_autoFocusButton);
+        hr = BuildWidget(this, rows[3].widget, &m_autoFocusButton);
     if (SUCCEEDED(hr))
-        hr = BuildWidget(this, rows[4], &m_zoomOutButton);
+        hr = BuildWidget(this, rows[4].widget, &m_zoomOutButton);
     if (SUCCEEDED(hr))
-        hr = BuildWidget(this, rows[5], &m_zoomInButton);
+        hr = BuildWidget(this, rows[5].widget, &m_zoomInButton);
     if (SUCCEEDED(hr))
-        hr = BuildSlider(this, rows[6], 0, 1000, -1, 7, false, &m_brightnessSlider);
+        hr = BuildSlider(this, rows[6].widget, 0, 1000, -1, 7, false, &m_brightnessSlider);
     if (SUCCEEDED(hr))
-        hr = BuildSlider(this, rows[7], 0, 360, 180, 5, false, &m_rotationSlider);
+        hr = BuildSlider(this, rows[7].widget, 0, 360, 180, 5, false, &m_rotationSlider);
     if (SUCCEEDED(hr))
         hr = MakeGroup({m_settingsButton, m_recordButton, m_autoFocusButton, m_zoomOutButton, m_zoomInButton,
                         m_brightnessSlider, m_rotationSlider},
@@ -178,22 +213,22 @@ HRESULT WindowBottomBar::BuildLiveWidgets() {
 }
 
 HRESULT WindowBottomBar::BuildPlaybackWidgets() {
-    const WidgetRow* rows = BottomBarPlaybackControls;
-    HRESULT hr = BuildHidden(this, rows[0], &m_openButton);
+    const CommandRow<WindowBottomBar>* rows = kPlaybackControls;
+    HRESULT hr = BuildHidden(this, rows[0].widget, &m_openButton);
     if (SUCCEEDED(hr))
-        hr = BuildHidden(this, rows[1], &m_playButton);
+        hr = BuildHidden(this, rows[1].widget, &m_playButton);
     if (SUCCEEDED(hr))
-        hr = BuildHidden(this, rows[2], &m_elapsedTimeLabel);
+        hr = BuildHidden(this, rows[2].widget, &m_elapsedTimeLabel);
     if (SUCCEEDED(hr))
         SetLabelText(m_elapsedTimeLabel, kZeroTime);
     if (SUCCEEDED(hr))
-        hr = BuildSlider(this, rows[3], 0, 1000, 0, 0, true, &m_positionSlider);
+        hr = BuildSlider(this, rows[3].widget, 0, 1000, 0, 0, true, &m_positionSlider);
     if (SUCCEEDED(hr))
-        hr = BuildHidden(this, rows[4], &m_endTimeLabel);
+        hr = BuildHidden(this, rows[4].widget, &m_endTimeLabel);
     if (SUCCEEDED(hr))
         SetLabelText(m_endTimeLabel, kZeroTime);
     if (SUCCEEDED(hr))
-        hr = BuildSlider(this, rows[5], 0, 100, static_cast<int>(m_volume), 0, true, &m_volumeSlider);
+        hr = BuildSlider(this, rows[5].widget, 0, 100, static_cast<int>(m_volume), 0, true, &m_volumeSlider);
     if (SUCCEEDED(hr))
         hr = MakeGroup({m_openButton}, &m_openGroup);
     if (SUCCEEDED(hr))
@@ -203,17 +238,17 @@ HRESULT WindowBottomBar::BuildPlaybackWidgets() {
 }
 
 HRESULT WindowBottomBar::BuildDrawingWidgets() {
-    const WidgetRow* rows = BottomBarDrawingControls;
-    HRESULT hr = BuildHidden(this, rows[0], &m_aspectRatioButton);
+    const CommandRow<WindowBottomBar>* rows = kDrawingControls;
+    HRESULT hr = BuildHidden(this, rows[0].widget, &m_aspectRatioButton);
     // The aspect-ratio button only shows its icon: it takes no clicks.
     if (SUCCEEDED(hr))
         SetButtonState(m_aspectRatioButton, ButtonStateInert);
     if (SUCCEEDED(hr))
         hr = BuildCanvasSizeDropDown();
     if (SUCCEEDED(hr))
-        hr = BuildHidden(this, rows[2], &m_whitePageButton);
+        hr = BuildHidden(this, rows[2].widget, &m_whitePageButton);
     if (SUCCEEDED(hr))
-        hr = BuildHidden(this, rows[3], &m_blackPageButton);
+        hr = BuildHidden(this, rows[3].widget, &m_blackPageButton);
     if (SUCCEEDED(hr))
         hr = MakeGroup({m_aspectRatioButton, m_canvasSizeDropDown, m_whitePageButton, m_blackPageButton},
                        &m_drawingGroup);
@@ -235,7 +270,7 @@ HRESULT WindowBottomBar::BuildCanvasSizeDropDown() {
         return hr;
 
     const float s = GetUiScale();
-    const PixelRect rect = ToPixels(BottomBarDrawingControls[1].row);
+    const PixelRect rect = ToPixels(kDrawingControls[1].widget.row);
     HWND dialog = nullptr;
     m_canvasSizeDropDown->GetWindowHandle(&dialog);
     const HWND combo = GetDlgItem(dialog, Vesko::WindowApiHelpers::kDrawingSizeComboId);
@@ -280,7 +315,7 @@ HRESULT WindowBottomBar::SetMode(int mode) {
     m_currentMode = mode;
     ShowGroup(m_liveGroup, mode == 0);
     ShowGroup(m_openGroup, mode == 1);
-    ShowGroup(m_playGroup, mode == 1 && m_playbackShown == 1);
+    ShowGroup(m_playGroup, mode == 1 && m_playbackShown == PlaybackShownForFile);
     ShowGroup(m_drawingGroup, mode == 2);
     if (mode == 0 || mode == 2) {
         // Leaving the playback stops it where it is.
@@ -303,38 +338,26 @@ HRESULT WindowBottomBar::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void WindowBottomBar::OnWidget(WPARAM wParam, LPARAM lParam, HWND main) {
-    IWindow* sender = reinterpret_cast<IWindow*>(lParam);
     const WORD low = LOWORD(wParam);
     const WORD high = HIWORD(wParam);
-    enum {
-        Settings,
-        Open,
-        Record,
-        Rotation,
-        ZoomOut,
-        ZoomIn,
-        Brightness,
-        AutoFocus,
-        WhitePage,
-        BlackPage,
-        CanvasSize,
-        Play,
-        Position,
-        Volume
-    };
-    switch (
-        FindSender(lParam, {m_settingsButton, m_openButton, m_recordButton, m_rotationSlider, m_zoomOutButton,
-                            m_zoomInButton, m_brightnessSlider, m_autoFocusButton, m_whitePageButton, m_blackPageButton,
-                            m_canvasSizeDropDown, m_playButton, m_positionSlider, m_volumeSlider})) {
-    case Settings:
+    const CommandRow<WindowBottomBar>* row = FindRow(*this, kLiveControls, lParam);
+    if (!row)
+        row = FindRow(*this, kPlaybackControls, lParam);
+    if (!row)
+        row = FindRow(*this, kDrawingControls, lParam);
+    if (!row)
+        return;
+    IWindow* sender = this->*row->window;
+    switch (row->command) {
+    case ToolbarCommand::OpenSettings:
+    case ToolbarCommand::OpenMedia:
+    case ToolbarCommand::AutoFocus:
+    case ToolbarCommand::PageWhite:
+    case ToolbarCommand::PageBlack:
         SetButtonState(sender, ButtonStateNormal);
-        SendCommand(main, ToolbarCommand::OpenSettings, 0, lParam);
+        SendCommand(main, row->command, 0, lParam);
         break;
-    case Open:
-        SetButtonState(sender, ButtonStateNormal);
-        SendCommand(main, ToolbarCommand::OpenMedia, 0, lParam);
-        break;
-    case Record:
+    case ToolbarCommand::Record:
         // The icon is the state: start asks to record, stop asks to stop. The icon itself
         // changes only with the recording events.
         if (ButtonIconIs(sender, kRecordStartIcon)) {
@@ -345,34 +368,18 @@ void WindowBottomBar::OnWidget(WPARAM wParam, LPARAM lParam, HWND main) {
             SetButtonState(m_settingsButton, ButtonStateNormal);
         }
         break;
-    case Rotation:
-        PostCommand(main, ToolbarCommand::Rotate, high, lParam);
+    case ToolbarCommand::Rotate:
+    case ToolbarCommand::ZoomIn:
+    case ToolbarCommand::Brightness:
+        PostCommand(main, row->command, high, lParam);
         break;
-    case ZoomOut:
-        SendCommand(main, ToolbarCommand::ZoomOut, high, lParam);
+    case ToolbarCommand::ZoomOut:
+        SendCommand(main, row->command, high, lParam);
         break;
-    case ZoomIn:
-        PostCommand(main, ToolbarCommand::ZoomIn, high, lParam);
-        break;
-    case Brightness:
-        PostCommand(main, ToolbarCommand::Brightness, high, lParam);
-        break;
-    case AutoFocus:
-        SetButtonState(sender, ButtonStateNormal);
-        SendCommand(main, ToolbarCommand::AutoFocus, 0, lParam);
-        break;
-    case WhitePage:
-        SetButtonState(sender, ButtonStateNormal);
-        SendCommand(main, ToolbarCommand::PageWhite, 0, lParam);
-        break;
-    case BlackPage:
-        SetButtonState(sender, ButtonStateNormal);
-        SendCommand(main, ToolbarCommand::PageBlack, 0, lParam);
-        break;
-    case CanvasSize:
+    case ToolbarCommand::CanvasSize:
         SendMessageW(main, WM_COMMAND, wParam, lParam);
         break;
-    case Play:
+    case ToolbarCommand::Play:
         SetButtonState(sender, ButtonStateNormal);
         if (ButtonIconIs(sender, kPlayStartIcon)) {
             SetButtonIcon(sender, kPlayStopIcon);
@@ -383,30 +390,28 @@ void WindowBottomBar::OnWidget(WPARAM wParam, LPARAM lParam, HWND main) {
         }
         SetButtonState(sender, ButtonStateNormal);
         break;
-    case Position:
-        SendCommand(main, ToolbarCommand::Seek, low, high);
+    case ToolbarCommand::Seek:
+    case ToolbarCommand::Volume:
+        SendCommand(main, row->command, low, high);
         break;
-    case Volume:
-        SendCommand(main, ToolbarCommand::Volume, low, high);
-        break;
-    default:
+    default: // the labels and the aspect-ratio picture
         break;
     }
 }
 
 void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
-    const wchar_t* text = reinterpret_cast<const wchar_t*>(value);
+    using EngineNotification::Unpack;
     switch (event) {
     case EngineNotification::BrightnessValue:
         if (ComPointer<ISlider> slider = WidgetAs<ISlider>(m_brightnessSlider))
-            slider->SetValue(static_cast<int>(value));
+            slider->SetValue(Unpack<EngineNotification::BrightnessValue>(value));
         break;
     case EngineNotification::PlaybackDuration: {
-        if (m_playbackShown == 0) {
+        if (m_playbackShown == PlaybackNotShown) {
             ShowGroup(m_playGroup, true);
-            m_playbackShown = 1;
+            m_playbackShown = PlaybackShownForFile;
         }
-        SetLabelText(m_endTimeLabel, text);
+        SetLabelText(m_endTimeLabel, Unpack<EngineNotification::PlaybackDuration>(value).c_str());
         int volume = 0;
         if (ComPointer<ISlider> slider = WidgetAs<ISlider>(m_volumeSlider))
             slider->GetValue(&volume);
@@ -414,11 +419,11 @@ void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
         break;
     }
     case EngineNotification::PlaybackElapsed:
-        SetLabelText(m_elapsedTimeLabel, text);
+        SetLabelText(m_elapsedTimeLabel, Unpack<EngineNotification::PlaybackElapsed>(value).c_str());
         break;
     case EngineNotification::PlaybackPosition:
         if (ComPointer<ISlider> slider = WidgetAs<ISlider>(m_positionSlider))
-            slider->SetValue(static_cast<int>(value));
+            slider->SetValue(Unpack<EngineNotification::PlaybackPosition>(value));
         break;
     case EngineNotification::PlaybackOpened:
         SetButtonIcon(m_playButton, kPlayStopIcon);
@@ -433,10 +438,10 @@ void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
         break;
     case EngineNotification::PlaybackClosed:
         ShowGroup(m_playGroup, false);
-        m_playbackShown = 0;
+        m_playbackShown = PlaybackNotShown;
         break;
     case EngineNotification::RecordTime:
-        SetLabelText(m_recordingTimeLabel, text);
+        SetLabelText(m_recordingTimeLabel, Unpack<EngineNotification::RecordTime>(value).c_str());
         break;
     case EngineNotification::RecordStarted:
         SetButtonIcon(m_recordButton, kRecordStopIcon);
@@ -458,14 +463,17 @@ void WindowBottomBar::OnEngineEvent(WORD event, LPARAM value, HWND main) {
         SetButtonState(m_settingsButton, ButtonStateNormal);
         break;
     case EngineNotification::CameraOpened:
-        SetButtonState(m_recordButton, value ? ButtonStateNormal : ButtonStateDisabled);
+        SetButtonState(m_recordButton,
+                       Unpack<EngineNotification::CameraOpened>(value) ? ButtonStateNormal : ButtonStateDisabled);
         break;
-    case EngineNotification::VideoResolution:
-        if (text) {
+    case EngineNotification::VideoResolution: {
+        const std::wstring text = Unpack<EngineNotification::VideoResolution>(value);
+        if (!text.empty()) {
             if (ComPointer<ISlider> slider = WidgetAs<ISlider>(m_positionSlider))
                 slider->SetLabel(text);
         }
         break;
+    }
     default:
         break;
     }

@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 
+#include "app/BarCommandRow.h"
 #include "app/IWindowBar.h"
 #include "foundation/IWindowLayout.h"
 #include "foundation/Initializable.h"
@@ -49,6 +50,11 @@ protected:
     ~WindowBottomBar() override = default;
 
 private:
+    // Each mode's table: each widget's row, command and window, from left to right.
+    static const BarSupport::CommandRow<WindowBottomBar> kLiveControls[];
+    static const BarSupport::CommandRow<WindowBottomBar> kPlaybackControls[];
+    static const BarSupport::CommandRow<WindowBottomBar> kDrawingControls[];
+
     HRESULT BuildLiveWidgets();
     HRESULT BuildPlaybackWidgets();
     HRESULT BuildDrawingWidgets();
@@ -82,7 +88,9 @@ private:
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_canvasSizeDropDown;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_whitePageButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_blackPageButton;
-    int m_playbackShown = 0; // 1 once the play group was shown for an opened file
+    // Whether the play group has been shown for an opened file.
+    enum PlaybackShown : int { PlaybackNotShown = 0, PlaybackShownForFile = 1 };
+    PlaybackShown m_playbackShown = PlaybackNotShown;
     int m_currentMode = 0;   // 0 live, 1 playback, 2 drawing
     float m_volume = 50.0f;  // 0 to 100
 };

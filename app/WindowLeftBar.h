@@ -6,6 +6,7 @@
 // flag of the bar. The five camera-only buttons are hidden outside the live mode.
 // User-interface thread only.
 
+#include "app/BarCommandRow.h"
 #include "app/IWindowBar.h"
 #include "foundation/Initializable.h"
 #include "foundation/SharedObject.h"
@@ -38,6 +39,9 @@ protected:
     ~WindowLeftBar() override = default;
 
 private:
+    // The bar's table: each button's row, command and window, from top to bottom.
+    static const BarSupport::CommandRow<WindowLeftBar> kControls[];
+
     void OnEngineEvent(WORD event, LPARAM value);
     void OnToggle(Vesko::WindowApiHelpers::IWindow* sender, WORD code, WORD onHigh, WORD offHigh, HWND main,
                   LPARAM lParam);
@@ -54,5 +58,8 @@ private:
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_flipVerticalButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_flipHorizontalButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_whiteBalanceButton;
-    int m_whiteBalanceOpen = 0; // 1 while the bar regards the white-balance panel as open
+    // Whether the bar regards the white-balance panel as open; its value is the high word that
+    // the white-balance button sends.
+    enum WhiteBalancePanel : int { PanelClosed = 0, PanelOpen = 1 };
+    WhiteBalancePanel m_whiteBalanceOpen = PanelClosed;
 };

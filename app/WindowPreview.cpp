@@ -510,7 +510,8 @@ HRESULT WindowPreview::ShowSettingsDialog() {
     ReopenCamera();
     if (PreviewEngine* active = Active()) {
         active->ClearFreeze();
-        active->Notify(EngineNotification::FreezeState, 1);
+        active->Notify(EngineNotification::FreezeState,
+                       EngineNotification::Pack<EngineNotification::FreezeState>(true));
     }
     return S_OK;
 }

@@ -14,6 +14,7 @@
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
+#include "foundation/WindowDC.h"
 
 using namespace Vesko::WindowApiHelpers;
 
@@ -361,7 +362,8 @@ HRESULT WindowPreview::OpenMediaDialog(HWND owner) {
                              (slash == std::wstring::npos ? path : path.substr(slash + 1));
         m_openFileTip.iconPath = GetModuleDirectory() + L"Resources\\button_openfile.png";
         m_openFileTip.iconNumber = 203;
-        active->Notify(EngineNotification::ShowTip, reinterpret_cast<LPARAM>(&m_openFileTip));
+        active->Notify(EngineNotification::ShowTip,
+                       EngineNotification::Pack<EngineNotification::ShowTip>(&m_openFileTip));
     }
     return hr;
 }
@@ -372,10 +374,10 @@ HRESULT WindowPreview::ChooseTextFont() {
     if (FAILED(hr))
         return hr;
 
-    HDC dc = GetDC(hwnd);
-    const int dpiY = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc)
-        ReleaseDC(hwnd, dc);
+    const int dpiY = [hwnd] {
+        WindowDC dc(hwnd);
+        return dc.Get() ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 96;
+    }();
     const int height = static_cast<int>(dpiY * m_textFormat.fontSize / 72.0f);
 
     LOGFONTW font = {};

@@ -5,6 +5,7 @@
 
 #include "foundation/DisplayScaling.h"
 #include "foundation/Log.h"
+#include "foundation/WindowDC.h"
 
 #include <initguid.h>
 
@@ -122,10 +123,12 @@ D2D1_POINT_2F WindowPreview::StylusPoint(LONG x, LONG y) {
     HWND hwnd = nullptr;
     WindowHandle(&hwnd);
     int dpiX = 0, dpiY = 0;
-    if (HDC dc = GetDC(hwnd)) {
-        dpiX = GetDeviceCaps(dc, LOGPIXELSX);
-        dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-        ReleaseDC(hwnd, dc);
+    {
+        WindowDC dc(hwnd);
+        if (dc.Get()) {
+            dpiX = GetDeviceCaps(dc.Get(), LOGPIXELSX);
+            dpiY = GetDeviceCaps(dc.Get(), LOGPIXELSY);
+        }
     }
     if (dpiX == 0)
         dpiX = 96;

@@ -5,6 +5,7 @@
 // engine reports something to act on. The bar is the same in every mode.
 // User-interface thread only.
 
+#include "app/BarCommandRow.h"
 #include "foundation/IButton.h"
 #include "foundation/Initializable.h"
 #include "foundation/SharedObject.h"
@@ -29,6 +30,9 @@ protected:
     ~WindowRightBar() override = default;
 
 private:
+    // The bar's table: each button's row, command and window, from top to bottom.
+    static const BarSupport::CommandRow<WindowRightBar> kControls[];
+
     void OnTool(Vesko::WindowApiHelpers::IWindow* sender, WORD code, HWND main, LPARAM lParam);
 
     ComPointer<IButton> m_selectedToolButton; // the tool last chosen; empty at start

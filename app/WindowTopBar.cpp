@@ -157,7 +157,7 @@ void WindowTopBar::OnModeButton(IWindow* sender, WORD code, HWND main, LPARAM lP
 }
 
 void WindowTopBar::ShowTip(LPARAM lParam) {
-    const TipInfo* tip = reinterpret_cast<const TipInfo*>(lParam);
+    const TipInfo* tip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
     if (!tip)
         return;
     // The record belongs to its sender: copy it before anything else runs.

@@ -162,7 +162,7 @@ void DrawDevice::SetCameraOpen(BOOL open) {
     if (!open) {
         m_whiteBalancePanelShown = 0;
         ReleaseWhiteBalanceControl();
-        PostEvent(RendererEvent::WhiteBalanceClosed, 0);
+        PostEvent<RendererEvent::WhiteBalanceClosed>(false);
         Redraw();
     }
 }

@@ -8,10 +8,15 @@
 // and the window's client size (pixels, or DIPs after dividing by the target's DPI / 96).
 //
 // The class is spread over files by concern, with this one header:
-//   DrawDevice.cpp         construction from the settings, the Direct2D device, events
-//   DrawDevice_Layout.cpp  the canvas layout and its deferred re-layout
-//   DrawDevice_Frame.cpp   frame drawing, repaint and lost-target recovery
-//   DrawDevice_View.cpp    zoom, rotation, flips, freeze, colours, tips and the toolbar overlay
+//   DrawDevice.cpp               construction from the settings, the Direct2D device, events
+//   DrawDevice_Layout.cpp        the canvas layout and its deferred re-layout
+//   DrawDevice_Frame.cpp         frame drawing, repaint and lost-target recovery
+//   DrawDevice_View.cpp          zoom, rotation, flips, freeze, colours, tips and the toolbar overlay
+//   DrawDevice_Input.cpp         pointer input and the drawing tools
+//   DrawDevice_Undo.cpp          undo, redo, drawing settings and annotation transfer
+//   DrawDevice_Files.cpp         snapshots, picture files and selection pictures
+//   DrawDevice_Compose.cpp       the composed output frames for recording
+//   DrawDevice_WhiteBalance.cpp  the white-balance panel
 //
 // Threads: the user-interface thread (input, timers, mode switches, size changes), the media
 // threads that deliver frames, the recorder thread and the deferred re-layout thread. m_lock is
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "drawing/DrawingLayer.h"
+#include "drawing/EngineNotification.h"
 #include "drawing/IDrawGeometryOperation.h"
 #include "drawing/ITextEditorNotify.h"
 #include "drawing/TextEditor.h"
@@ -37,22 +43,9 @@
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
 
-// The events a renderer posts to its window: command 144 with one of these in the high word
-// (the values of the program's engine notifications).
-namespace RendererEvent {
-constexpr WORD kCommand = 144;
-enum : WORD {
-    UndoAvailable = 0,
-    RedoAvailable = 1,
-    CreateAvailable = 2,
-    CutAvailable = 3,
-    ShowTip = 6,
-    WhiteBalanceClosed = 19,
-    FullView = 28,
-    CanvasTip = 29,
-    CanvasTipClear = 30,
-};
-} // namespace RendererEvent
+// The events a renderer posts to its window are the program's engine notifications: command 144
+// with the event in the high word.
+namespace RendererEvent = EngineNotification;
 
 // The letterbox of `source` centred in `destination`, keeping the source's aspect ratio.
 RECT LetterBoxRect(const RECT& source, const RECT& destination);
@@ -76,6 +69,10 @@ public:
     // the white-balance panel's), so that none of them is drawn on a later target.
     HRESULT ReleaseDeviceResources();
     void PostEvent(WORD code, LPARAM lParam);
+    // Posts `Event` with its payload.
+    template <WORD Event> void PostEvent(typename EngineNotification::Payload<Event>::Type value) {
+        PostEvent(Event, EngineNotification::Pack<Event>(value));
+    }
     HRESULT SetEditorDrawingEffect(IDWriteTextLayout* layout);
     HRESULT RenderLayer(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** out, float scale);
     // Frames and repaints are drawn only while active; leaving the active state also stops
@@ -326,7 +323,14 @@ private:
     std::vector<ComPointer<IDrawGeometryOperation>> m_redoList;
     int m_tool = 0, m_cursorTool = 0, m_operationKind = 0;
     CCritSec m_lock;
-    int m_operationState = 0;
+    // What the pointer does with the annotation in progress.
+    enum OperationState : int {
+        OperationIdle = 0,
+        OperationMovingOrResizing = 1, // the press hit the annotation or one of its handles
+        OperationDrawing = 2,          // a new annotation (or an imported picture) follows the pointer
+        OperationEditingText = 3,      // the press went into the text box's editor
+    };
+    OperationState m_operationState = OperationIdle;
     DrawingLayer m_drawingLayer;
     BOOL m_flipHorizontal = FALSE, m_flipVertical = FALSE;
     BOOL m_outputFlipHorizontal = FALSE, m_outputFlipVertical = FALSE;
@@ -347,7 +351,7 @@ private:
     bool m_overlayVisible = true;
     float m_overlayOpacity = 1.0f;
     TipInfo m_tip;
-    std::wstring m_canvasTipText; // posted by address with the canvas tool-tip events
+    EngineNotification::PostedText m_canvasTipText; // posted with the canvas tool-tip events
     ComPointer<TextEditor> m_pTextEditor;
     ComPointer<TextRenderTarget> m_pTextRenderTarget;
     std::wstring m_picturePath;

@@ -300,12 +300,12 @@ HRESULT DrawDevice::ImportPicture(std::wstring path) {
 
     ClearRedoList();
     if (m_drawingLayer.GetCount() > 0)
-        PostEvent(RendererEvent::UndoAvailable, 1);
-    PostEvent(RendererEvent::CutAvailable, 1);
-    PostEvent(RendererEvent::CreateAvailable, 1);
+        PostEvent<RendererEvent::UndoAvailable>(true);
+    PostEvent<RendererEvent::CutAvailable>(true);
+    PostEvent<RendererEvent::CreateAvailable>(true);
     m_operationKind = m_tool;
     m_tool = m_cursorTool;
-    m_operationState = 2;
+    m_operationState = OperationDrawing;
     Redraw();
     return S_OK;
 }
@@ -319,13 +319,14 @@ HRESULT DrawDevice::ExportPicture(std::wstring path) {
         p0 = m_points.front();
         p1 = m_points.back();
     }
-    if (m_operationKind == AnnotationKind::Selection && m_operationState != 0 && HasSelectedArea())
+    if (m_operationKind == AnnotationKind::Selection && m_operationState != OperationIdle && HasSelectedArea())
         return WriteSelectionPicture(path);
 
     ComPointer<IWICBitmap> bitmap;
     ComPointer<ID2D1RenderTarget> target;
     HRESULT hr;
-    if (m_operationKind != AnnotationKind::Selection && m_operationState != 0 && (p0.x != p1.x || p0.y != p1.y)) {
+    if (m_operationKind != AnnotationKind::Selection && m_operationState != OperationIdle &&
+        (p0.x != p1.x || p0.y != p1.y)) {
         // The annotation in progress, in the area it covers.
         std::vector<D2D1_POINT_2F> bounds;
         if (m_currentOperation)
@@ -451,9 +452,9 @@ void DrawDevice::CreateFromSelection() {
         annotation->CopyBoundingPoints(&m_boundingPoints);
         ClearRedoList();
         if (m_drawingLayer.GetCount() > 0)
-            PostEvent(RendererEvent::UndoAvailable, 1);
+            PostEvent<RendererEvent::UndoAvailable>(true);
         m_tool = m_cursorTool;
-        m_operationState = m_pSelectionBitmap ? 2 : 0;
+        m_operationState = m_pSelectionBitmap ? OperationDrawing : OperationIdle;
         Redraw();
         return;
     }
@@ -479,8 +480,8 @@ void DrawDevice::CreateFromSelection() {
         m_tool = m_cursorTool;
         ClearRedoList();
         if (m_drawingLayer.GetCount() > 0)
-            PostEvent(RendererEvent::UndoAvailable, 1);
-        m_operationState = 2;
+            PostEvent<RendererEvent::UndoAvailable>(true);
+        m_operationState = OperationDrawing;
         Redraw();
         return;
     }
@@ -498,9 +499,9 @@ void DrawDevice::CutSelection() {
             // Already turned into a picture: nothing more to cut.
             m_currentOperation = nullptr;
             m_tool = m_cursorTool;
-            m_operationState = 0;
-            PostEvent(RendererEvent::CutAvailable, 0);
-            PostEvent(RendererEvent::CreateAvailable, 0);
+            m_operationState = OperationIdle;
+            PostEvent<RendererEvent::CutAvailable>(false);
+            PostEvent<RendererEvent::CreateAvailable>(false);
             ClearRedoList();
             Redraw();
             return;
@@ -536,7 +537,7 @@ void DrawDevice::CutSelection() {
         }
         picture->CopyBoundingPoints(&m_boundingPoints);
         m_tool = m_cursorTool;
-        m_operationState = m_pSelectionBitmap ? 2 : 0;
+        m_operationState = m_pSelectionBitmap ? OperationDrawing : OperationIdle;
         ClearRedoList();
         Redraw();
         ++m_selectionPictureReady;
@@ -548,8 +549,8 @@ void DrawDevice::CutSelection() {
         m_currentOperation = nullptr;
         m_tool = m_cursorTool;
         ClearRedoList();
-        PostEvent(RendererEvent::CutAvailable, 0);
-        PostEvent(RendererEvent::CreateAvailable, 0);
+        PostEvent<RendererEvent::CutAvailable>(false);
+        PostEvent<RendererEvent::CreateAvailable>(false);
         Redraw();
         return;
     }

@@ -240,7 +240,7 @@ void DrawDevice::DrawDecorations() {
         m_pRenderTarget->FillRectangle(D2D1::RectF(pointer.x - w, pointer.y - w, pointer.x + w, pointer.y + w),
                                        m_pWhiteBrush);
     }
-    if (m_operationKind == AnnotationKind::Selection && m_operationState != 0 && HasSelectedArea() &&
+    if (m_operationKind == AnnotationKind::Selection && m_operationState != OperationIdle && HasSelectedArea() &&
         m_boundingPoints.size() > 4) {
         const float left = static_cast<float>(m_destRect.left), top = static_cast<float>(m_destRect.top);
         const D2D1_POINT_2F p0 = m_boundingPoints[0], p4 = m_boundingPoints[4];

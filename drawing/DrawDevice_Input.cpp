@@ -145,7 +145,7 @@ void DrawDevice::FitEditorToTextBox() {
 void DrawDevice::ClearRedoList() {
     CritSecGuard guard(m_lock);
     m_redoList.clear();
-    PostEvent(RendererEvent::RedoAvailable, 0);
+    PostEvent<RendererEvent::RedoAvailable>(false);
 }
 
 HRESULT DrawDevice::NewAnnotation(int kind, IDrawGeometryOperation** out) {
@@ -171,11 +171,11 @@ HRESULT DrawDevice::CommitAnnotation(IDrawGeometryOperation* annotation, BOOL cl
     annotation->Finish(target);
     HRESULT hr = m_drawingLayer.Add(annotation, m_canvasScale);
     if (m_drawingLayer.GetCount() > 0)
-        PostEvent(RendererEvent::UndoAvailable, 1);
+        PostEvent<RendererEvent::UndoAvailable>(true);
     if (clearRedo)
         m_redoList.clear();
     if (m_redoList.empty())
-        PostEvent(RendererEvent::RedoAvailable, 0);
+        PostEvent<RendererEvent::RedoAvailable>(false);
     return hr;
 }
 
@@ -195,9 +195,9 @@ HRESULT DrawDevice::StartAnnotation(float cx, float cy) {
     m_currentOperation = annotation;
     RefreshOperationCopies();
     ApplyEditorFormat();
-    m_operationState = 2;
-    PostEvent(RendererEvent::CutAvailable, 0);
-    PostEvent(RendererEvent::CreateAvailable, 0);
+    m_operationState = OperationDrawing;
+    PostEvent<RendererEvent::CutAvailable>(false);
+    PostEvent<RendererEvent::CreateAvailable>(false);
     return S_OK;
 }
 
@@ -205,11 +205,11 @@ bool DrawDevice::TryEditCurrent(float cx, float cy) {
     if (!m_currentOperation || !m_pHwndCRT)
         return false;
     if (m_currentOperation->HitTest(m_pHwndCRT, cx, cy, TRUE) == 1) {
-        m_operationState = 1;
+        m_operationState = OperationMovingOrResizing;
         return true;
     }
     if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor && m_pTextEditor->HitTest(cx, cy)) {
-        m_operationState = 3;
+        m_operationState = OperationEditingText;
         m_pTextEditor->OnMousePress(WM_LBUTTONDOWN, cx, cy);
         return true;
     }
@@ -219,7 +219,7 @@ bool DrawDevice::TryEditCurrent(float cx, float cy) {
     m_currentOperation->CopyPoints(&m_points);
     if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor)
         TakeEditorText();
-    m_operationState = 0;
+    m_operationState = OperationIdle;
     int kind = 0;
     m_currentOperation->GetKind(&kind);
     bool closedTextBox = false;
@@ -230,8 +230,8 @@ bool DrawDevice::TryEditCurrent(float cx, float cy) {
     // A committed annotation belongs to the drawing layer now and is no longer edited; a
     // missed selection ends.
     m_currentOperation = nullptr;
-    PostEvent(RendererEvent::CutAvailable, 0);
-    PostEvent(RendererEvent::CreateAvailable, 0);
+    PostEvent<RendererEvent::CutAvailable>(false);
+    PostEvent<RendererEvent::CreateAvailable>(false);
     // This press only closes the text box.
     return closedTextBox;
 }
@@ -339,7 +339,7 @@ HRESULT DrawDevice::OnMouseDown(float x, float y) {
 
     const bool onSlider = m_whiteBalancePanelShown && m_wb.onSlider;
     if (m_tool != AnnotationKind::None && m_tool != AnnotationKind::Cut && m_tool != AnnotationKind::SelectionPicture &&
-        !overOverlay && !onSlider && m_operationState == 0 && !taken) {
+        !overOverlay && !onSlider && m_operationState == OperationIdle && !taken) {
         StartAnnotation(c.x, c.y);
         if (m_tool == AnnotationKind::Selection) {
             m_selectionStart = c;
@@ -373,7 +373,7 @@ HRESULT DrawDevice::OnMouseMove(float x, float y) {
         return S_OK;
     }
 
-    if (m_operationState == 2 && m_currentOperation) {
+    if (m_operationState == OperationDrawing && m_currentOperation) {
         if (m_pHwndCRT)
             m_currentOperation->AddPoint(m_pHwndCRT, c.x, c.y);
         RefreshOperationCopies();
@@ -383,11 +383,11 @@ HRESULT DrawDevice::OnMouseMove(float x, float y) {
         }
         if (m_tool == AnnotationKind::Selection)
             m_selectionEnd = c;
-    } else if (m_operationState == 1 && m_currentOperation) {
+    } else if (m_operationState == OperationMovingOrResizing && m_currentOperation) {
         m_currentOperation->MoveBy(m_pHwndCRT, c.x - m_dragOrigin.x, c.y - m_dragOrigin.y);
         RefreshOperationCopies();
         m_dragOrigin = c;
-    } else if (m_operationState == 3 && m_pTextEditor) {
+    } else if (m_operationState == OperationEditingText && m_pTextEditor) {
         m_pTextEditor->OnMouseMove(c.x, c.y);
     }
 
@@ -405,9 +405,9 @@ HRESULT DrawDevice::OnMouseUp(float x, float y) {
     CritSecGuard guard(m_lock);
     const D2D1_POINT_2F c = ToCanvasPoint(x, y);
     if (m_mouseDown) {
-        if (m_operationState != 0) {
-            if (m_operationState == 2 && m_operationKind == AnnotationKind::TextBox && m_pTextEditor && m_pHwndCRT &&
-                m_points.size() >= 2) {
+        if (m_operationState != OperationIdle) {
+            if (m_operationState == OperationDrawing && m_operationKind == AnnotationKind::TextBox && m_pTextEditor &&
+                m_pHwndCRT && m_points.size() >= 2) {
                 // The box grows from its top-left corner, whichever way it was dragged.
                 D2D1_POINT_2F p0 = m_points.front(), p1 = m_points.back();
                 Normalize(&p0, &p1);
@@ -421,8 +421,8 @@ HRESULT DrawDevice::OnMouseUp(float x, float y) {
             const bool shapeTool = m_tool == AnnotationKind::Rectangle || m_tool == AnnotationKind::Ellipse ||
                                    m_tool == AnnotationKind::Selection;
             if (shapeTool && m_points.size() >= 2 && Differ(m_points.front(), m_points.back())) {
-                PostEvent(RendererEvent::CutAvailable, 1);
-                PostEvent(RendererEvent::CreateAvailable, 1);
+                PostEvent<RendererEvent::CutAvailable>(true);
+                PostEvent<RendererEvent::CreateAvailable>(true);
             }
             if (m_operationKind == AnnotationKind::Selection && m_currentOperation && HasSelectedArea()) {
                 CopySelectionPictures();
@@ -432,14 +432,14 @@ HRESULT DrawDevice::OnMouseUp(float x, float y) {
             CommitAnnotation(m_currentOperation, TRUE);
             m_currentOperation = nullptr;
         }
-        if (m_operationState == 2) {
+        if (m_operationState == OperationDrawing) {
             if (m_drawingLayer.GetCount() > 0)
-                PostEvent(RendererEvent::UndoAvailable, 1);
+                PostEvent<RendererEvent::UndoAvailable>(true);
             ClearRedoList();
         }
-        if (m_operationState == 0 || IsPencilOrEraser(m_operationKind)) {
+        if (m_operationState == OperationIdle || IsPencilOrEraser(m_operationKind)) {
             m_currentOperation = nullptr;
-            m_operationState = 0;
+            m_operationState = OperationIdle;
         }
         m_mouseDown = FALSE;
         WhiteBalanceRelease(x, y);
@@ -471,7 +471,7 @@ HRESULT DrawDevice::OnMouseLeave() {
 
 HRESULT DrawDevice::SetTool(int kind) {
     CritSecGuard guard(m_lock);
-    m_operationState = 0;
+    m_operationState = OperationIdle;
     if (kind != AnnotationKind::Cut && m_currentOperation && m_points.size() >= 2 &&
         Differ(m_points.front(), m_points.back())) {
         if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor)
@@ -490,8 +490,8 @@ HRESULT DrawDevice::SetTool(int kind) {
         kind != AnnotationKind::FilePicture) {
         m_cursorTool = kind;
         m_currentOperation = nullptr;
-        PostEvent(RendererEvent::CutAvailable, 0);
-        PostEvent(RendererEvent::CreateAvailable, 0);
+        PostEvent<RendererEvent::CutAvailable>(false);
+        PostEvent<RendererEvent::CreateAvailable>(false);
     }
     // The editor needs the canvas and the label format: before the first layout there is
     // nothing to edit in, and the layout makes the editor itself.

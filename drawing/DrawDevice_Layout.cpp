@@ -6,25 +6,9 @@
 #include "drawing/DrawDevice.h"
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
+#include "foundation/WindowDC.h"
 
 namespace {
-
-// A device context of a window, released when it goes out of scope.
-class WindowDC {
-public:
-    explicit WindowDC(HWND window) : m_window(window), m_dc(GetDC(window)) {}
-    ~WindowDC() {
-        if (m_dc)
-            ReleaseDC(m_window, m_dc);
-    }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    HDC Get() const { return m_dc; }
-
-private:
-    HWND m_window;
-    HDC m_dc;
-};
 
 // The larger of the two canvas-to-client ratios: canvas pixels per client pixel.
 float CanvasToClientRatio(UINT32 canvasWidth, UINT32 canvasHeight, UINT32 clientWidth, UINT32 clientHeight) {

@@ -25,10 +25,10 @@ HRESULT DrawDevice::Undo() {
     if (annotation)
         m_redoList.push_back(annotation);
     if (!m_redoList.empty())
-        PostEvent(RendererEvent::RedoAvailable, 1);
+        PostEvent<RendererEvent::RedoAvailable>(true);
     const UINT32 count = m_drawingLayer.GetCount();
     if (count == 0 || count == m_drawingLayer.GetUndoFloor())
-        PostEvent(RendererEvent::UndoAvailable, 0);
+        PostEvent<RendererEvent::UndoAvailable>(false);
     Redraw();
     return S_OK;
 }
@@ -40,7 +40,7 @@ HRESULT DrawDevice::Redo() {
     ComPointer<IDrawGeometryOperation> annotation = m_redoList.back();
     m_redoList.pop_back();
     if (m_redoList.empty())
-        PostEvent(RendererEvent::RedoAvailable, 0);
+        PostEvent<RendererEvent::RedoAvailable>(false);
     CommitAnnotation(annotation, FALSE);
     Redraw();
     return S_OK;
@@ -61,7 +61,8 @@ HRESULT DrawDevice::Clear() {
         return hr;
     area->SetScale(m_canvasScale, nullptr);
     ID2D1RenderTarget* target = m_pHwndCRT;
-    if (currentKind == AnnotationKind::Selection && m_operationState != 0 && !m_points.empty() && HasSelectedArea()) {
+    if (currentKind == AnnotationKind::Selection && m_operationState != OperationIdle && !m_points.empty() &&
+        HasSelectedArea()) {
         area->AddPoint(target, m_points.front().x, m_points.front().y);
         area->AddPoint(target, m_points.back().x, m_points.back().y);
     } else {
@@ -70,7 +71,7 @@ HRESULT DrawDevice::Clear() {
     }
     CommitAnnotation(area, TRUE);
     if (m_drawingLayer.GetCount() > 0)
-        PostEvent(RendererEvent::UndoAvailable, 1);
+        PostEvent<RendererEvent::UndoAvailable>(true);
     ClearRedoList();
     Redraw();
     return hr;
@@ -159,10 +160,10 @@ HRESULT DrawDevice::Activate(BOOL active, const D2D1_COLOR_F* pageColor, BOOL dr
         m_pTextEditor->Reset();
     m_operationKind = 0;
     m_currentOperation = nullptr;
-    m_operationState = 0;
+    m_operationState = OperationIdle;
     if (active) {
-        PostEvent(RendererEvent::UndoAvailable, m_drawingLayer.GetCount() > 0 ? 1 : 0);
-        PostEvent(RendererEvent::RedoAvailable, m_redoList.empty() ? 0 : 1);
+        PostEvent<RendererEvent::UndoAvailable>(m_drawingLayer.GetCount() > 0);
+        PostEvent<RendererEvent::RedoAvailable>(!m_redoList.empty());
     }
     return S_OK;
 }
@@ -239,7 +240,7 @@ HRESULT DrawDevice::ContinueOperation(std::vector<D2D1_POINT_2F> points, int kin
         }
         // An annotation carried over goes on receiving points; with none, the next press starts
         // a new one, so the first stroke after a mode switch is never lost.
-        m_operationState = m_currentOperation ? 2 : 0;
+        m_operationState = m_currentOperation ? OperationDrawing : OperationIdle;
         m_operationKind = tool;
     }
     // The re-layout takes the lock itself, after the scheduler's.

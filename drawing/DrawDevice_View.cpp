@@ -117,7 +117,7 @@ void DrawDevice::PostTip(const wchar_t* labelKey, const std::wstring& value, con
     m_tip.text = GetLocalizedString(labelKey) + L"\n" + value;
     m_tip.iconPath = GetModuleDirectory() + icon;
     m_tip.iconNumber = iconNumber;
-    PostEvent(RendererEvent::ShowTip, reinterpret_cast<LPARAM>(&m_tip));
+    PostEvent<RendererEvent::ShowTip>(&m_tip);
 }
 
 HRESULT DrawDevice::SetFreeze(BOOL frozen) {
@@ -274,14 +274,14 @@ bool DrawDevice::TrackOverlayPointer(float x, float y, bool buttonDown) {
     }
     if (inside && !m_overlayHover) {
         m_overlayHover = 1;
-        m_canvasTipText = GetLocalizedString(L"UeF-S7-l41.ibShadowedToolTip");
-        PostEvent(RendererEvent::CanvasTip, reinterpret_cast<LPARAM>(&m_canvasTipText));
+        m_canvasTipText.Set(GetLocalizedString(L"UeF-S7-l41.ibShadowedToolTip"));
+        PostEvent<RendererEvent::CanvasTip>(m_canvasTipText);
         SetOverlayAlpha(0.4f);
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     } else if (!inside && m_overlayHover) {
         m_overlayHover = 0;
-        m_canvasTipText.clear();
-        PostEvent(RendererEvent::CanvasTipClear, reinterpret_cast<LPARAM>(&m_canvasTipText));
+        m_canvasTipText.Set(std::wstring());
+        PostEvent<RendererEvent::CanvasTipClear>(m_canvasTipText);
         SetOverlayAlpha(0.0f);
         Redraw();
     }
@@ -300,7 +300,7 @@ bool DrawDevice::ReleaseOverlay(float x, float y) {
     if (inside) {
         SetOverlayAlpha(0.0f);
         m_barsShown = m_barsShown ? 0 : 1;
-        PostEvent(RendererEvent::FullView, m_barsShown);
+        PostEvent<RendererEvent::FullView>(m_barsShown);
     }
     return inside;
 }

@@ -270,7 +270,7 @@ void DrawDevice::WhiteBalancePress(float x, float y) {
     }
     if (!m_wb.overPanel) {
         m_whiteBalancePanelShown = 0;
-        PostEvent(RendererEvent::WhiteBalanceClosed, 0);
+        PostEvent<RendererEvent::WhiteBalanceClosed>(false);
     }
 }
 

@@ -37,6 +37,11 @@ IWindowMessageHandler : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE OnEraseBackground() = 0;
     virtual HRESULT STDMETHODCALLTYPE OnRender() = 0;
     virtual HRESULT STDMETHODCALLTYPE OnSize(UINT width, UINT height) = 0;
+    // WM_CREATE. A failure (negative, other than E_NOTIMPL) makes WindowMessageHandler write -1
+    // as the message result, but the window procedure answers every negative HRESULT with
+    // DefWindowProcW, so the window is created all the same, with what the handler built before
+    // it failed: the failure counts only for a caller that reads OnMessageReceived's HRESULT or
+    // result itself. A handler whose OnCreate fails leaves its window safe to use half-built.
     virtual HRESULT STDMETHODCALLTYPE OnCreate() = 0;
     virtual HRESULT STDMETHODCALLTYPE OnDestroy() = 0;
     virtual HRESULT STDMETHODCALLTYPE OnClose() = 0;

@@ -17,6 +17,15 @@ float ClampTo(float x, float low, float high) {
     return std::max(low, std::min(x, high));
 }
 
+// Tick snapping, in fractions of the tick spacing (f = how far the thumb is past the tick below).
+// A thumb within 0.3 of a tick is held by it; once dragged into the free middle it is caught
+// again only within 0.2. The two reaches differ on purpose (hysteresis): with one reach, a thumb
+// dragged slowly across its edge would jump between the tick and the pointer on every move.
+constexpr double kSnapDownBelow = 0.3;   // held by the tick below
+constexpr double kSnapUpAbove = 0.7;     // caught by the next tick
+constexpr double kLatchClearBelow = 0.2; // near enough a tick for a free thumb to be caught again
+constexpr double kLatchClearAbove = 0.8;
+
 } // namespace
 
 Slider::Slider() : DrawnWidget(D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1_PRESENT_OPTIONS_IMMEDIATELY) {
@@ -197,12 +206,12 @@ void Slider::NotifyParent(WORD phase) {
             const double q = pos / spacing;
             const double k = std::trunc(q);
             const double f = q - k;
-            if (f > 0.8 || f < 0.2)
+            if (f > kLatchClearAbove || f < kLatchClearBelow)
                 m_tickLatch = false;
             double snapped = -1.0;
-            if (f > 0.7 && !m_tickLatch) {
+            if (f > kSnapUpAbove && !m_tickLatch) {
                 snapped = (k + 1.0) * spacing; // caught by the next tick
-            } else if (f < 0.3) {
+            } else if (f < kSnapDownBelow) {
                 if (m_tickLatch)
                     value = m_minimum + pos; // left a tick: free until 0.2 spacings from the next
                 else

@@ -3,7 +3,7 @@
 #include <mfapi.h>
 #include <shlwapi.h>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
 #include "foundation/Log.h"
@@ -103,7 +103,7 @@ HRESULT CPreview::ExtensionUnit(GUID, ULONG, ULONG, void*, ULONG, bool) {
 
 HRESULT CPreview::Notify(int code, LPARAM lParam) {
     if (m_hwndNotify) {
-        PostMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(ToolbarCommand::EngineNotification, code), lParam);
+        PostMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(EngineNotification::kCommand, code), lParam);
     }
     return S_OK;
 }
@@ -140,7 +140,7 @@ HRESULT CPreview::CameraZoom(int direction, bool pressed) {
     m_tip.iconPath =
         GetModuleDirectory() + (zoomIn ? L"Resources\\button_zoom_in.png" : L"Resources\\button_zoom_out.png");
     m_tip.iconNumber = zoomIn ? 239 : 240;
-    Notify(EngineNotification::ShowTip, reinterpret_cast<LPARAM>(&m_tip));
+    Notify<EngineNotification::ShowTip>(&m_tip);
 
     DWORD command = zoomIn ? kZoomInCommand : kZoomOutCommand;
     HRESULT hr = ExtensionUnit(kZoomPropertySet, kZoomCommandSelector, kZoomNode, &command, sizeof(command), false);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "drawing/DrawDevice.h"
+#include "drawing/EngineNotification.h"
 #include "drawing/TextFormatInfo.h"
 #include "drawing/TipInfo.h"
 #include "foundation/ComPointer.h"
@@ -79,6 +80,10 @@ public:
 
     // Posts `code` with `lParam` to the notify window (command 144); S_OK in every case.
     HRESULT Notify(int code, LPARAM lParam);
+    // Posts `Event` with its payload.
+    template <WORD Event> HRESULT Notify(typename EngineNotification::Payload<Event>::Type value) {
+        return Notify(Event, EngineNotification::Pack<Event>(value));
+    }
     HRESULT SetVideoSize(int width, int height);
     HRESULT Redraw();
     HRESULT SetActive(bool active, const D2D1_COLOR_F* pageColour, bool dropPictures);

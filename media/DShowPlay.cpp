@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cwctype>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "media/Player.h"
@@ -96,10 +96,13 @@ HRESULT DShowPlay::Open(std::wstring path) {
     m_playing = true;
 
     PlayerGetDuration(&m_duration);
-    FormatTime(m_durationText, ARRAYSIZE(m_durationText), m_duration / kUnitsPerSecond);
-    Notify(EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(m_durationText));
-    swprintf(m_resolutionText, ARRAYSIZE(m_resolutionText), L"%dp", m_frameHeight);
-    Notify(EngineNotification::VideoResolution, reinterpret_cast<LPARAM>(m_resolutionText));
+    wchar_t text[256];
+    FormatTime(text, ARRAYSIZE(text), m_duration / kUnitsPerSecond);
+    m_durationText.Set(text);
+    Notify<EngineNotification::PlaybackDuration>(m_durationText);
+    swprintf(text, ARRAYSIZE(text), L"%dp", m_frameHeight);
+    m_resolutionText.Set(text);
+    Notify<EngineNotification::VideoResolution>(m_resolutionText);
     Notify(EngineNotification::PlaybackOpened, 0);
     return S_OK;
 }
@@ -130,8 +133,10 @@ HRESULT DShowPlay::Stop() {
 HRESULT DShowPlay::Seek(int phase, int permille) {
     m_seekPosition = static_cast<LONGLONG>(permille) * m_duration / 1000;
     PlayerSeek(m_seekPosition);
-    FormatTime(m_elapsedText, ARRAYSIZE(m_elapsedText), m_seekPosition / kUnitsPerSecond);
-    Notify(EngineNotification::PlaybackElapsed, reinterpret_cast<LPARAM>(m_elapsedText));
+    wchar_t text[256];
+    FormatTime(text, ARRAYSIZE(text), m_seekPosition / kUnitsPerSecond);
+    m_elapsedText.Set(text);
+    Notify<EngineNotification::PlaybackElapsed>(m_elapsedText);
 
     m_seeking = phase == 0;
     m_resync = true;

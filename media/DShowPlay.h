@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/EngineNotification.h"
 #include "foundation/CritSec.h"
 #include "foundation/UniqueHandle.h"
 #include "media/CPreview.h"
@@ -90,9 +91,10 @@ private:
     void ClockThread();
     void DecodeQueuedFrames(int width, int height);
 
-    wchar_t m_elapsedText[256] = {};
-    wchar_t m_durationText[256] = {};
-    wchar_t m_resolutionText[256] = {};
+    // Posted with their events; set by the user-interface thread and the clock thread.
+    EngineNotification::PostedText m_elapsedText;
+    EngineNotification::PostedText m_durationText;
+    EngineNotification::PostedText m_resolutionText;
     std::atomic<LONG> m_positionPermille{0};
     LONGLONG m_duration = 0;                 // set by Open while neither thread runs
     std::atomic<LONGLONG> m_seekPosition{0}; // user-interface and event thread

@@ -2,7 +2,7 @@
 
 #include "media/DShowPlay.h"
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "media/Player.h"
 
 namespace {
@@ -39,8 +39,10 @@ void DShowPlay::ClockThread() {
         const LONGLONG seconds = position / kUnitsPerSecond;
         if (duration > 0)
             m_positionPermille = static_cast<LONG>(seconds * 1000 / duration);
-        Notify(EngineNotification::PlaybackPosition, m_positionPermille);
-        FormatTime(m_elapsedText, ARRAYSIZE(m_elapsedText), seconds);
-        Notify(EngineNotification::PlaybackElapsed, reinterpret_cast<LPARAM>(m_elapsedText));
+        Notify<EngineNotification::PlaybackPosition>(m_positionPermille);
+        wchar_t text[256];
+        FormatTime(text, ARRAYSIZE(text), seconds);
+        m_elapsedText.Set(text);
+        Notify<EngineNotification::PlaybackElapsed>(m_elapsedText);
     }
 }

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Log.h"
 

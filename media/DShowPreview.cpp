@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cwchar>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
 #include "foundation/Log.h"
@@ -82,11 +82,11 @@ HRESULT DShowPreview::OpenCamera(int videoIndex, int audioIndex) {
         CloseCaptureDevice();
         m_cameraOpen = false;
         m_drawDevice.SetCameraOpen(FALSE);
-        Notify(EngineNotification::CameraOpened, 0);
+        Notify<EngineNotification::CameraOpened>(false);
         return E_FAIL;
     }
     m_cameraOpen = true;
-    Notify(EngineNotification::CameraOpened, 1);
+    Notify<EngineNotification::CameraOpened>(true);
     bool running = false;
     {
         CritSecGuard guard(m_critsec);
@@ -103,7 +103,7 @@ HRESULT DShowPreview::CloseCamera() {
         StopRecord();
     const int closed = CloseCaptureDevice();
     m_cameraOpen = false;
-    Notify(EngineNotification::CameraOpened, 0);
+    Notify<EngineNotification::CameraOpened>(false);
     WriteLog("CloseCamera:ret = %d", closed);
     return S_OK;
 }
@@ -150,7 +150,7 @@ HRESULT DShowPreview::OnStartPreview(GUID subtype, const VIDEOINFOHEADER* format
         m_tip.text = GetLocalizedString(L"Start Preview") + L"\n" + detail;
         m_tip.iconPath = GetModuleDirectory() + L"Resources\\tip_preview.png";
         m_tip.iconNumber = 211;
-        Notify(EngineNotification::ShowTip, reinterpret_cast<LPARAM>(&m_tip));
+        Notify<EngineNotification::ShowTip>(&m_tip);
     }
 
     ReadCameraRanges();

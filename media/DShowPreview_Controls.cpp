@@ -10,7 +10,7 @@
 #include <ksmedia.h>
 #include <ksproxy.h>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
 #include "media/CameraGraph.h"
@@ -56,7 +56,7 @@ void DShowPreview::ReadCameraRanges() {
             if (r.maximum != r.minimum) {
                 const LONGLONG permille =
                     (static_cast<LONGLONG>(r.value) - r.minimum) * 1000 / (static_cast<LONGLONG>(r.maximum) - r.minimum);
-                Notify(EngineNotification::BrightnessValue, static_cast<LPARAM>(permille));
+                Notify<EngineNotification::BrightnessValue>(static_cast<int>(permille));
             }
         }
     }
@@ -74,14 +74,15 @@ HRESULT DShowPreview::SetBrightness(int permille) {
 
     wchar_t shown[32];
     swprintf(shown, 32, L"%.1f", static_cast<double>(ShownBrightness(value, minimum, maximum)));
-    m_tip.text = GetLocalizedString(L"Brightness") + L"\n" + shown;
-    m_tip.iconPath = GetModuleDirectory() + L"Resources\\tip_brightness.png";
-    m_tip.iconNumber = 229;
-    // Sent, not posted: the brightness slider's tips follow each other quickly.
+    // Sent, not posted: the brightness slider's tips follow each other quickly. The record lives
+    // on the stack for the call; the engine's own record belongs to the camera worker's tips.
+    TipInfo tip;
+    tip.text = GetLocalizedString(L"Brightness") + L"\n" + shown;
+    tip.iconPath = GetModuleDirectory() + L"Resources\\tip_brightness.png";
+    tip.iconNumber = 229;
     if (m_hwndNotify) {
-        SendMessageW(m_hwndNotify, WM_COMMAND,
-                     MAKEWPARAM(ToolbarCommand::EngineNotification, EngineNotification::ShowTip),
-                     reinterpret_cast<LPARAM>(&m_tip));
+        SendMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(EngineNotification::kCommand, EngineNotification::ShowTip),
+                     EngineNotification::Pack<EngineNotification::ShowTip>(&tip));
     }
     return hr;
 }

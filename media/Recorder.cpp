@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <mferror.h>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "drawing/DrawDevice.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
@@ -68,7 +68,7 @@ bool Recorder::StillRecording(UINT32 generation) const {
 
 void Recorder::Notify(WORD code, LPARAM lParam) {
     if (m_hwndNotify)
-        PostMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(ToolbarCommand::EngineNotification, code), lParam);
+        PostMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(EngineNotification::kCommand, code), lParam);
 }
 
 void Recorder::SendTip(TipInfo* tip, const std::wstring& text, const wchar_t* icon, int number) {
@@ -79,11 +79,11 @@ void Recorder::SendTip(TipInfo* tip, const std::wstring& text, const wchar_t* ic
         return;
     // Sent when called on the window's own thread; from any other thread it is posted, so a
     // thread the window may be waiting for never waits for the window.
-    const WPARAM wParam = MAKEWPARAM(ToolbarCommand::EngineNotification, EngineNotification::ShowTip);
+    const WPARAM wParam = MAKEWPARAM(EngineNotification::kCommand, EngineNotification::ShowTip);
     if (OnWindowThread(m_hwndNotify))
-        SendMessageW(m_hwndNotify, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(tip));
+        SendMessageW(m_hwndNotify, WM_COMMAND, wParam, EngineNotification::Pack<EngineNotification::ShowTip>(tip));
     else
-        PostMessageW(m_hwndNotify, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(tip));
+        PostMessageW(m_hwndNotify, WM_COMMAND, wParam, EngineNotification::Pack<EngineNotification::ShowTip>(tip));
 }
 
 void Recorder::ShowRecordError() {

@@ -34,6 +34,7 @@
 #include <atomic>
 #include <string>
 
+#include "drawing/EngineNotification.h"
 #include "drawing/TipInfo.h"
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
@@ -143,7 +144,7 @@ private:
     TipInfo m_startTip;                        // user-interface thread
     TipInfo m_stopTip;                         // guarded by m_controlLock
     TipInfo m_soundTip;                        // written once per recording, by the thread ending the sound
-    wchar_t m_recordTimeText[256] = {};        // streaming thread; posted with RecordTime
+    EngineNotification::PostedText m_recordTimeText; // streaming thread; posted with RecordTime
 
     std::atomic<UINT32> m_generation{0}; // counts recordings; a thread serves one
     std::atomic<bool> m_recording{false};

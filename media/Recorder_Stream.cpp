@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "app/CommandCodes.h"
+#include "drawing/EngineNotification.h"
 #include "drawing/DrawDevice.h"
 #include "drawing/MediaBufferLock.h"
 #include "foundation/Localization.h"
@@ -62,9 +62,9 @@ void Recorder::OnCameraFrame() {
     const LONGLONG second = frequency > 0 ? elapsed / frequency : 0;
     if (second != m_lastRecordSecond.load()) {
         m_lastRecordSecond = second;
-        const std::wstring text = Recording::RecordTimeText(second);
-        wcsncpy(m_recordTimeText, text.c_str(), 255);
-        Notify(EngineNotification::RecordTime, reinterpret_cast<LPARAM>(m_recordTimeText));
+        m_recordTimeText.Set(Recording::RecordTimeText(second));
+        Notify(EngineNotification::RecordTime,
+               EngineNotification::Pack<EngineNotification::RecordTime>(m_recordTimeText));
     }
     EnsureRecordThread();
     m_videoTime = Recording::TicksToUnits(elapsed, frequency);

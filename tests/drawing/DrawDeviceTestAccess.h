@@ -30,7 +30,7 @@ public:
     ID2D1BitmapRenderTarget* CanvasTarget() const { return d.m_pHwndCRT; }
     const BYTE* FrameCopy() const { return d.m_pFrameCopy.get(); }
     const TipInfo& Tip() const { return d.m_tip; }
-    const std::wstring& CanvasTipText() const { return d.m_canvasTipText; }
+    std::wstring CanvasTipText() const { return d.m_canvasTipText.Get(); }
     CCritSec& Lock() { return d.m_lock; }
     static bool LayoutPassRunning() { return DrawDevice::LayoutPassRunning(); }
     ID2D1Bitmap* ShownFrameBitmap() const { return d.m_pShownFrameBitmap; }

@@ -41,7 +41,7 @@ protected:
         if (events.empty())
             return nullptr;
         EXPECT_EQ(RendererEvent::ShowTip, events.back().first);
-        const TipInfo* tip = reinterpret_cast<const TipInfo*>(events.back().second);
+        const TipInfo* tip = EngineNotification::Unpack<RendererEvent::ShowTip>(events.back().second);
         EXPECT_EQ(&Access().Tip(), tip);
         return tip;
     }
@@ -86,7 +86,7 @@ TEST_F(ViewTest, TwoQuickTipsShowTheSecond) {
     ASSERT_EQ(2u, events.size());
     // Both carry the one record, which now holds the later text.
     EXPECT_EQ(events[0].second, events[1].second);
-    EXPECT_EQ(L"<Freeze>\n<Off>", reinterpret_cast<const TipInfo*>(events[1].second)->text);
+    EXPECT_EQ(L"<Freeze>\n<Off>", EngineNotification::Unpack<RendererEvent::ShowTip>(events[1].second)->text);
 }
 
 TEST_F(ViewTest, SetZoomAcceptsOneToFour) {
@@ -180,14 +180,15 @@ TEST_F(ViewTest, OverlayButtonHoverAndClicks) {
     auto events = Events();
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(RendererEvent::CanvasTip, events[0].first);
-    EXPECT_EQ(L"<UeF-S7-l41.ibShadowedToolTip>", *reinterpret_cast<const std::wstring*>(events[0].second));
+    EXPECT_EQ(L"<UeF-S7-l41.ibShadowedToolTip>",
+              EngineNotification::Unpack<RendererEvent::CanvasTip>(events[0].second));
     EXPECT_TRUE(m_device->TrackOverlayPointer(310, 90, false)); // still inside: nothing new
     EXPECT_TRUE(Events().empty());
     EXPECT_FALSE(m_device->TrackOverlayPointer(350, 90, false));
     events = Events();
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(RendererEvent::CanvasTipClear, events[0].first);
-    EXPECT_EQ(L"", *reinterpret_cast<const std::wstring*>(events[0].second));
+    EXPECT_EQ(L"", EngineNotification::Unpack<RendererEvent::CanvasTipClear>(events[0].second));
 
     struct Click {
         float x, y;

@@ -41,12 +41,12 @@ LRESULT CALLBACK EngineEventWindow::WindowProc(HWND hwnd, UINT message, WPARAM w
         Event event = {HIWORD(wParam), lParam, L"", L"", 0, !self->m_dispatching};
         const WORD code = HIWORD(wParam);
         if (code == EngineNotification::ShowTip && lParam) {
-            const TipInfo* tip = reinterpret_cast<const TipInfo*>(lParam);
+            const TipInfo* tip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
             event.text = tip->text;
             event.icon = tip->iconPath;
             event.iconNumber = tip->iconNumber;
-        } else if ((code == EngineNotification::RecordTime || code == EngineNotification::CanvasTip) && lParam) {
-            event.text = reinterpret_cast<const wchar_t*>(lParam);
+        } else if (code == EngineNotification::RecordTime || code == EngineNotification::CanvasTip) {
+            event.text = EngineNotification::TextPayload::Unpack(lParam);
         }
         self->m_events.push_back(event);
         return 0;

@@ -8,8 +8,11 @@
 #include <commctrl.h>
 
 #include "app/CommandCodes.h"
+#include "drawing/DrawDevice.h"
+#include "foundation/Localization.h"
 #include "tests/app/application/ApplicationFixture.h"
 #include "tests/support/CommandRecordingParent.h"
+#include "tests/support/PixelWindow.h"
 
 using namespace AppTest;
 
@@ -171,18 +174,51 @@ TEST_F(ApplicationTest, CanvasTipEventsSetAndClearThePreviewTooltip) {
     EXPECT_EQ(L"", ToolTipText(preview));
 
     const wchar_t tip[] = L"Drag to move the picture";
+    EngineNotification::PostedText text;
+    text.Set(tip);
     SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(ToolbarCommand::EngineNotification, EngineNotification::CanvasTip),
-                 reinterpret_cast<LPARAM>(tip));
+                 EngineNotification::Pack<EngineNotification::CanvasTip>(text));
     EXPECT_EQ(std::wstring(tip), ToolTipText(preview));
     EXPECT_TRUE(Journal().empty());
 
-    const wchar_t empty[] = L"";
-    const LPARAM emptyParam = reinterpret_cast<LPARAM>(empty);
+    text.Set(L"");
+    const LPARAM emptyParam = EngineNotification::Pack<EngineNotification::CanvasTipClear>(text);
     SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(ToolbarCommand::EngineNotification, EngineNotification::CanvasTipClear),
                  emptyParam);
     EXPECT_EQ(L"", ToolTipText(preview));
     EXPECT_EQ(Lines{Line("left", ToolbarCommand::EngineNotification, EngineNotification::CanvasTipClear, emptyParam)},
               Journal());
+}
+
+// From the work area's hover over its full-view button to the preview window's tooltip: the
+// renderer posts its events to its window, which passes them on unchanged to the main window, as
+// the preview window does.
+TEST_F(ApplicationTest, HoverOverTheFullViewButtonShowsItsTextInThePreviewTooltip) {
+    const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    {
+        TestSupport::PixelWindow workArea(400, 300);
+        DrawDevice device;
+        ASSERT_EQ(S_OK, device.CreateDevice(workArea.Handle()));
+        const HWND preview = Child(AreaPreview);
+        auto passOn = [&] {
+            workArea.Pump(0);
+            for (const MSG& msg : workArea.TakeCommands())
+                SendMessageW(Main(), WM_COMMAND, msg.wParam, msg.lParam);
+        };
+
+        // The button: 290 < x < 340, 60 < y < 110 in a 400 wide window.
+        ASSERT_TRUE(device.TrackOverlayPointer(300, 80, false));
+        passOn();
+        const std::wstring expected = GetLocalizedString(L"UeF-S7-l41.ibShadowedToolTip");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected, ToolTipText(preview));
+
+        ASSERT_FALSE(device.TrackOverlayPointer(350, 90, false));
+        passOn();
+        EXPECT_EQ(L"", ToolTipText(preview));
+    }
+    if (comStarted)
+        CoUninitialize();
 }
 
 TEST_F(ApplicationTest, FullViewMovesTheBarsOffAndBackAndResizingKeepsIt) {

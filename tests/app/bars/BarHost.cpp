@@ -170,6 +170,12 @@ void BarFixture::Report(const Bar& bar, int x, int y, WPARAM wParam) {
     Pump();
 }
 
+void BarFixture::TextEvent(const Bar& bar, WORD event, const wchar_t* text) {
+    EngineNotification::PostedText posted;
+    posted.Set(text);
+    Event(bar, event, EngineNotification::TextPayload::Pack(posted));
+}
+
 void BarFixture::Event(const Bar& bar, WORD event, LPARAM value) {
     SendMessageW(bar.Handle(), WM_COMMAND, MAKEWPARAM(ToolbarCommand::EngineNotification, event), value);
 }

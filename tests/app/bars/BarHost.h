@@ -92,6 +92,8 @@ protected:
     void Report(const Bar& bar, int x, int y, WPARAM wParam);
     // An engine event as the application's router hands it to a bar.
     void Event(const Bar& bar, WORD event, LPARAM value);
+    // An engine event whose payload is a text, the text kept as its sender keeps it.
+    void TextEvent(const Bar& bar, WORD event, const wchar_t* text);
     // Dispatches the thread's messages for a while (posted commands arrive).
     void Pump(DWORD ms = 30);
     // Writes a DWORD into the test's settings key.

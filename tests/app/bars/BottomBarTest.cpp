@@ -122,7 +122,7 @@ TEST_F(BottomBarTest, EachModeShowsItsOwnWidgets) {
         SCOPED_TRACE(testing::Message() << "step " << index++ << ", mode " << s.mode);
         m_host->Clear();
         if (s.fileOpens)
-            Event(bar, EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(L"00:01:00"));
+            TextEvent(bar, EngineNotification::PlaybackDuration, L"00:01:00");
         SetMode(bar, s.mode);
         EXPECT_EQ(s.sent, m_host->Codes());
         for (int x : s.shown)
@@ -135,7 +135,7 @@ TEST_F(BottomBarTest, EachModeShowsItsOwnWidgets) {
 TEST_F(BottomBarTest, PlaybackAndDrawingWidgetsSendTheirCommands) {
     Bar bar = Make();
     SetMode(bar, 1);
-    Event(bar, EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(L"00:01:00"));
+    TextEvent(bar, EngineNotification::PlaybackDuration, L"00:01:00");
     struct Case {
         int mode;
         int x;
@@ -172,7 +172,7 @@ TEST_F(BottomBarTest, PlaybackAndDrawingWidgetsSendTheirCommands) {
 TEST_F(BottomBarTest, PlayButtonFollowsThePlaybackEvents) {
     Bar bar = Make();
     SetMode(bar, 1);
-    Event(bar, EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(L"00:00:10"));
+    TextEvent(bar, EngineNotification::PlaybackDuration, L"00:00:10");
     struct Step {
         WORD event; // before the click
         WORD sent;

@@ -181,7 +181,7 @@ TEST_F(BottomRightBarTest, BottomBarResendsTheStoredVolumeForAnOpenedFile) {
             StoreSetting(L"VolumeValue", c.value);
         Bar bar = AddBar<WindowBottomBar>(0, 590, 650, 50);
         m_host->Clear();
-        Event(bar, EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(L"00:00:10"));
+        TextEvent(bar, EngineNotification::PlaybackDuration, L"00:00:10");
         ASSERT_EQ(1u, m_host->Commands().size());
         EXPECT_EQ(ToolbarCommand::Volume, m_host->Commands()[0].code);
         EXPECT_EQ(c.expected, m_host->Commands()[0].lParam);

@@ -93,7 +93,7 @@ TEST_F(TopBarTest, TipIsCopiedAndShownOnTheLabel) {
         auto tip = std::make_unique<TipInfo>();
         tip->text = L"Freeze\nOn";
         tip->iconPath = L"";
-        Event(bar, EngineNotification::ShowTip, reinterpret_cast<LPARAM>(tip.get()));
+        Event(bar, EngineNotification::ShowTip, EngineNotification::Pack<EngineNotification::ShowTip>(tip.get()));
     }
     EXPECT_TRUE(label->IsMessageShown());
     EXPECT_NE(std::wstring::npos, label->CurrentText().find(L"Freeze"));

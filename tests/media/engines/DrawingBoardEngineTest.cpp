@@ -213,7 +213,7 @@ TEST_F(DrawingBoardEngine, ZoomGoesDigitalOnTheBoardAndToTheExtensionUnitOnAZoom
         EXPECT_EQ(c.icon, icon.substr(icon.size() - wcslen(c.icon)));
         m_window->Pump(20);
         EXPECT_TRUE(Has(Notifications(*m_window), EngineNotification::ShowTip,
-                        reinterpret_cast<LPARAM>(&camera->Tip())));
+                        EngineNotification::Pack<EngineNotification::ShowTip>(&camera->Tip())));
     }
     // A failing command word ends the zoom with its failure; the press is not sent.
     camera->requests.clear();

@@ -96,7 +96,7 @@ protected:
     std::wstring Text(WORD code) const {
         for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it) {
             if (it->first == code)
-                return reinterpret_cast<const wchar_t*>(it->second);
+                return EngineNotification::TextPayload::Unpack(it->second);
         }
         return std::wstring();
     }
