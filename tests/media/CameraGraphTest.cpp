@@ -492,13 +492,7 @@ TEST_F(CameraGraph, OpensAndClosesTwoHundredTimesWithFramesFlowing) {
     }
     // Threads of the last graph may still be ending.
     WaitFor([&] { return CountOwnThreads() <= atStart.threads + 2; }, 60000);
-    const OwnCounts atEnd = CountOwn();
-    ASSERT_TRUE(Measured(atEnd));
-    // One graph per open.
-    const LONG systemHandles = HandlesLeftPerFilterGraph();
-    ASSERT_GE(systemHandles, 0);
-    EXPECT_LE(atEnd.handles, atStart.handles + 20 + (200 - 10) * systemHandles);
-    EXPECT_LE(atEnd.threads, atStart.threads + 2);
+    EXPECT_TRUE(GrewNoMoreThan(atStart, CountOwn(), 200 - 10, 2)); // one graph per open
     EXPECT_EQ(0, m_camera->Record().LiveInstances());
 }
 

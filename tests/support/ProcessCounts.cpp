@@ -73,4 +73,19 @@ testing::AssertionResult Measured(const OwnCounts& counts) {
                                        << ") or handles (" << counts.handles << ")";
 }
 
+testing::AssertionResult GrewNoMoreThan(const OwnCounts& start, const OwnCounts& end, LONG graphs, LONG threadSlack) {
+    const testing::AssertionResult measured = Measured(end);
+    if (!measured)
+        return measured;
+    const LONG perGraph = HandlesLeftPerFilterGraph();
+    if (perGraph < 0)
+        return testing::AssertionFailure() << "could not measure the handles a filter graph leaves";
+    const LONG handleLimit = start.handles + 20 + graphs * perGraph, threadLimit = start.threads + threadSlack;
+    if (end.handles <= handleLimit && end.threads <= threadLimit)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "handles " << start.handles << " -> " << end.handles << " (at most "
+                                       << handleLimit << "), threads " << start.threads << " -> " << end.threads
+                                       << " (at most " << threadLimit << ")";
+}
+
 } // namespace TestSupport

@@ -24,8 +24,11 @@ OwnCounts CountOwn();
 testing::AssertionResult Measured(const OwnCounts& counts);
 
 // The handles the system itself leaves behind for each filter graph made and let go, measured
-// on ten graphs: Wine 10's filter graph keeps one, Windows' none. A leak check of graphs
-// opened many times allows this many per graph, and no more. COM must be initialised.
+// on ten graphs: Wine 10's filter graph keeps one, Windows' none. COM must be initialised.
 LONG HandlesLeftPerFilterGraph();
+
+// Success when `end` was counted and has at most `threadSlack` threads and 20 handles more than
+// `start`, beyond the handles the system keeps for the `graphs` filter graphs made in between.
+testing::AssertionResult GrewNoMoreThan(const OwnCounts& start, const OwnCounts& end, LONG graphs, LONG threadSlack);
 
 } // namespace TestSupport

@@ -311,13 +311,7 @@ TEST_F(LiveEngine, SwitchingCameraAndFormatFiftyTimesLeavesNothingBehind) {
     EXPECT_EQ(S_OK, m_engine->CloseCamera());
     // Threads of the last graph may still be ending.
     WaitFor([&] { return CountOwnThreads() <= atStart.threads + 2; }, 60000);
-    const OwnCounts atEnd = CountOwn();
-    ASSERT_TRUE(Measured(atEnd));
-    // One graph per switch.
-    const LONG systemHandles = HandlesLeftPerFilterGraph();
-    ASSERT_GE(systemHandles, 0);
-    EXPECT_LE(atEnd.handles, atStart.handles + 20 + (50 - 6) * systemHandles);
-    EXPECT_LE(atEnd.threads, atStart.threads + 2);
+    EXPECT_TRUE(GrewNoMoreThan(atStart, CountOwn(), 50 - 6, 2)); // one graph per switch
     for (const auto& camera : m_cameras)
         EXPECT_EQ(0, camera->Record().LiveInstances());
 

@@ -269,13 +269,7 @@ TEST_F(PlaybackEngine, ReopensAHundredTimesWithoutGrowingThreadsOrHandles) {
     // open, such as a decode or clock thread never waited for, doubles that.
     const LONG wineThreads = kOpens - kMeasuredFrom;
     Until([&] { return CountOwnThreads() <= atStart.threads + wineThreads + 5; }, 60000);
-    const OwnCounts atEnd = CountOwn();
-    ASSERT_TRUE(TestSupport::Measured(atEnd));
-    EXPECT_LE(atEnd.threads, atStart.threads + wineThreads + 5);
-    // One graph per open.
-    const LONG systemHandles = TestSupport::HandlesLeftPerFilterGraph();
-    ASSERT_GE(systemHandles, 0);
-    EXPECT_LE(atEnd.handles, atStart.handles + 20 + (kOpens - kMeasuredFrom) * systemHandles);
+    EXPECT_TRUE(TestSupport::GrewNoMoreThan(atStart, CountOwn(), kOpens - kMeasuredFrom, wineThreads + 5));
 }
 
 TEST_F(PlaybackEngine, TheVolumeSettingIsStoredAndReadByTheNextEngine) {
