@@ -189,16 +189,17 @@ TEST_F(Player, StopRewindsAndNothingPlaysUntilTheNextOpen) {
     PlayerStop();
     EXPECT_EQ(0, Position());
 
+    // Stopped, the player uses no processor time: nothing waits in a loop for an end that
+    // cannot come.
+    const ULONGLONG cpuBefore = ProcessCpuMilliseconds();
     const long samplesBefore = callback->Samples();
     PlayerPlay();
-    // The next open is the marker: it tears the stopped graph down first, so whatever that
-    // graph delivered or reported came before the new start.
-    ASSERT_EQ(0, PlayerOpen(Get().quadrants.c_str()));
-    {
-        CritSecGuard guard(callback->m_lock);
-        EXPECT_EQ(samplesBefore, callback->samplesAtStart.back()) << "a stopped player played again";
-    }
+    Sleep(1000);
+    EXPECT_EQ(samplesBefore, callback->Samples()) << "a stopped player played again";
+    EXPECT_LT(ProcessCpuMilliseconds() - cpuBefore, 300u);
     EXPECT_EQ(0, callback->completions);
+
+    ASSERT_EQ(0, PlayerOpen(Get().quadrants.c_str()));
     EXPECT_TRUE(WaitFor([&] { return callback->Samples() > samplesBefore; }));
 }
 
