@@ -90,14 +90,9 @@ void PreviewWindowTest::TearDown() {
 void PreviewWindowTest::Start() {
     ASSERT_EQ(S_OK, TestSupport::CommandRecordingParent::Make(640, 480, &m_parent));
     ASSERT_EQ(S_OK, m_parent->AddWidget(0, 0, 640, 480, &m_preview));
-    const DWORD start = GetTickCount();
-    while (!m_preview.object->IsStarted()) {
-        ASSERT_LT(GetTickCount() - start, 10000u) << "the start-up thread did not finish";
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(5);
-    }
+    // A limit only for a start-up that hangs: a slow one is no failure here.
+    ASSERT_TRUE(TestSupport::PumpMessagesUntil([&] { return m_preview.object->IsStarted(); }, 60000))
+        << "the start-up thread did not finish";
     ASSERT_NE(nullptr, m_engines->live);
 }
 

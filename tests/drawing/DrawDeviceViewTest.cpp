@@ -7,6 +7,7 @@
 #include "WorkAreaFixture.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
+#include "tests/support/CommandRecordingParent.h"
 
 namespace {
 
@@ -132,22 +133,27 @@ TEST_F(ViewTest, ZoomTimerRunsWhileHeldAndDrivesOnlyItsOwnWorkArea) {
     m_device->ZoomIn(TRUE);
     other.ZoomIn(TRUE);  // the other work area starts its own timer...
     other.ZoomIn(FALSE); // ...and stops it again
-    m_window->Pump(300);
-    const float zoomed = Access().Zoom();
-    EXPECT_GT(zoomed, 1.1f);
+    // Several ticks of the held button; the other timer, of the same period, would have
+    // ticked as often.
+    EXPECT_TRUE(m_window->PumpUntil([&] { return Access().Zoom() > 1.1f; }, 60000)) << "the zoom timer did not run";
     EXPECT_EQ(1.0f, otherAccess.Zoom());
     EXPECT_FALSE(Events().empty());
 
+    // A stopped timer ticks no more: a marker timer of a longer period, set after the stop,
+    // ticks after any tick still due.
+    const auto pumpUntil = [&](const std::function<bool()>& done, DWORD timeoutMs) {
+        return m_window->PumpUntil(done, timeoutMs);
+    };
     m_device->ZoomIn(FALSE);
     const float stopped = Access().Zoom();
-    m_window->Pump(200);
+    ASSERT_TRUE(TestSupport::PumpUntilMarkerTimerTicks(100, pumpUntil));
     EXPECT_EQ(stopped, Access().Zoom());
 
     // Leaving the active state stops a running timer too.
     m_device->ZoomOut(TRUE);
     m_device->SetActiveState(false);
     const float atDeactivation = Access().Zoom();
-    m_window->Pump(200);
+    ASSERT_TRUE(TestSupport::PumpUntilMarkerTimerTicks(100, pumpUntil));
     EXPECT_EQ(atDeactivation, Access().Zoom());
 }
 
@@ -161,15 +167,15 @@ TEST_F(ViewTest, OverlayHidesAfterItsTimeout) {
     access.OverlayTick(); // the 76th tick
     EXPECT_FALSE(access.OverlayVisible());
 
-    // A pointer move shows it again, and the real timer hides it after about 3.8 seconds.
+    // A pointer move shows it again, and the real timer's ticks hide it about 3.8 seconds
+    // later (the system's timers may tick a little early, never by seconds).
+    const ULONGLONG shown = GetTickCount64();
     m_device->ShowOverlay();
     EXPECT_TRUE(access.OverlayVisible());
-    m_window->Pump(2000);
-    EXPECT_TRUE(access.OverlayVisible());
-    const DWORD start = GetTickCount();
-    while (access.OverlayVisible() && GetTickCount() - start < 6000)
+    while (access.OverlayVisible() && GetTickCount64() - shown < 60000)
         m_window->Pump(50);
-    EXPECT_FALSE(access.OverlayVisible());
+    EXPECT_FALSE(access.OverlayVisible()) << "the timer never hid the overlay";
+    EXPECT_GE(GetTickCount64() - shown, 3000u) << "hidden before its 76 ticks";
 }
 
 TEST_F(ViewTest, OverlayButtonHoverAndClicks) {

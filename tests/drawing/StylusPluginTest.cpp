@@ -168,7 +168,9 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define FAKE_STYLUS_STUB(name, parameters)                                                                             \
-    HRESULT STDMETHODCALLTYPE name parameters override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE name parameters override {                                                               \
+        return E_NOTIMPL;                                                                                              \
+    }
 
 // A stylus object that keeps what it was given and fails the step it is told to.
 class FakeStylus : public IRealTimeStylus {
@@ -235,8 +237,8 @@ public:
     FAKE_STYLUS_STUB(GetStylusForId, (STYLUS_ID id, IInkCursor** cursor))
     FAKE_STYLUS_STUB(SetDesiredPacketDescription, (ULONG count, const GUID* properties))
     FAKE_STYLUS_STUB(GetDesiredPacketDescription, (ULONG * count, GUID** properties))
-    FAKE_STYLUS_STUB(GetPacketDescriptionData, (TABLET_CONTEXT_ID tcid, FLOAT* scaleX, FLOAT* scaleY, ULONG* count,
-                                                PACKET_PROPERTY** properties))
+    FAKE_STYLUS_STUB(GetPacketDescriptionData,
+                     (TABLET_CONTEXT_ID tcid, FLOAT* scaleX, FLOAT* scaleY, ULONG* count, PACKET_PROPERTY** properties))
 };
 #undef FAKE_STYLUS_STUB
 #pragma GCC diagnostic pop
@@ -332,8 +334,8 @@ public:
         RecordingListener::StylusDown(s, i, count, packet, io);
         return m_device->OnStylusDown(Pixels(packet[0]), Pixels(packet[1]), cursor);
     }
-    HRESULT STDMETHODCALLTYPE Packets(IRealTimeStylus* s, const StylusInfo* i, ULONG count, ULONG length,
-                                      LONG* packets, ULONG* ioCount, LONG** io) override {
+    HRESULT STDMETHODCALLTYPE Packets(IRealTimeStylus* s, const StylusInfo* i, ULONG count, ULONG length, LONG* packets,
+                                      ULONG* ioCount, LONG** io) override {
         RecordingListener::Packets(s, i, count, length, packets, ioCount, io);
         const Call& last = calls.back();
         return m_device->OnStylusMove(Pixels(last.x), Pixels(last.y), cursor);
@@ -430,6 +432,8 @@ TEST_F(StylusWorkAreaTest, PenDownWaitsForTheRenderersLock) {
     plugin->SetListener(&listener);
 
     std::atomic<bool> delivered{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> returnedBeforeRelease{false};
     std::thread stylus;
     {
         // A frame being drawn holds the renderer's lock.
@@ -437,18 +441,19 @@ TEST_F(StylusWorkAreaTest, PenDownWaitsForTheRenderersLock) {
         stylus = std::thread([&] {
             LONG packet[3] = {Himetric(200), Himetric(200), 300};
             plugin->StylusDown(nullptr, &kPen, 3, packet, nullptr);
+            returnedBeforeRelease = !released;
             delivered = true;
         });
         const DWORD start = GetTickCount();
-        while (listener.calls.empty() && GetTickCount() - start < 5000)
+        while (listener.calls.empty() && GetTickCount() - start < 60000)
             Sleep(1);
         ASSERT_EQ(1u, listener.calls.size()) << "the pen down did not reach the listener";
         // The listener is inside the work area's handler, waiting for the lock.
-        Sleep(50);
-        EXPECT_FALSE(delivered);
         EXPECT_EQ(nullptr, Tools().Current());
+        released = true;
     }
     stylus.join();
+    EXPECT_FALSE(returnedBeforeRelease) << "the pen down went on while the renderer held its lock";
     EXPECT_TRUE(delivered);
     EXPECT_EQ(AnnotationKind::Pencil, Tools().CurrentKind());
     plugin->SetListener(nullptr);
@@ -477,19 +482,27 @@ TEST(StylusPluginTest, ClearedListenerIsNeverCalledAgainWhileEventsKeepComing) {
         Guarded listener;
         plugin->SetListener(&listener);
         std::atomic<bool> stop{false};
+        std::atomic<long> returned{0};
         std::thread stylus([&] {
             LONG buffer[3] = {1, 2, 3};
             ULONG count = 0;
             LONG* out = nullptr;
-            while (!stop)
+            while (!stop) {
                 plugin->Packets(nullptr, &kPen, 1, 3, buffer, &count, &out);
+                ++returned;
+            }
         });
         const DWORD start = GetTickCount();
-        while (listener.received < 3 && GetTickCount() - start < 5000)
+        while (listener.received < 3 && GetTickCount() - start < 60000)
             Sleep(0);
         plugin->SetListener(nullptr);
         listener.gone = true; // the listener's owner is gone from here on
-        Sleep(1);
+        // Two more calls returned: the one in progress at the clear has ended, and a whole one
+        // began after it.
+        const long atClear = returned;
+        while (returned < atClear + 2 && GetTickCount() - start < 60000)
+            Sleep(0);
+        EXPECT_GE(returned.load(), atClear + 2) << "the stylus thread stopped";
         stop = true;
         stylus.join();
         ASSERT_GE(listener.received.load(), 3);

@@ -39,12 +39,13 @@ protected:
         m_device->SetBackgroundColor(D2D1::ColorF(0x123456));
         m_device->SetPageColor(D2D1::ColorF(0x123456));
         const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 3000) {
+        bool presenting = false;
+        while (!presenting && GetTickCount() - start < 60000) {
             m_device->Redraw();
             std::string report;
-            if (m_window->WaitForColors({{0, 0, 0x123456}}, &report, 100, 2))
-                break;
+            presenting = m_window->WaitForColors({{0, 0, 0x123456}}, &report, 100, 2);
         }
+        EXPECT_TRUE(presenting) << "the window never showed what the work area drew";
         m_device->SetBackgroundColor(D2D1::ColorF(0x000000));
         m_device->SetPageColor(D2D1::ColorF(0x000000));
     }

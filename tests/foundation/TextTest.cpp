@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "foundation/Text.h"
 #include "tests/support/WidgetFixture.h"
 
@@ -11,6 +13,26 @@ using TestSupport::PumpMessagesUntil;
 namespace {
 
 class TextTest : public TestSupport::WidgetFixture {};
+
+// Pumps this thread's messages until two thread timers with a procedure, the two labels'
+// message timers, have each ticked at least once; false after a minute.
+bool PumpUntilTwoLabelsTicked() {
+    std::set<WPARAM> ticked;
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (GetTickCount64() < deadline) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && !msg.hwnd && msg.lParam)
+                ticked.insert(msg.wParam);
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            if (ticked.size() >= 2)
+                return true;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -28,21 +50,23 @@ TEST_F(TextTest, MessagesExpireOnTheirOwnTimersAndANewMessageRestartsTheCount) {
     EXPECT_TRUE(first.object->IsMessageShown());
     EXPECT_TRUE(second.object->IsMessageShown());
 
-    // Half-way, the first label shows a new message: its three seconds start again.
-    TestSupport::PumpMessagesFor(1500);
+    // Once both labels have counted a tick, the first shows a new message: its three ticks
+    // start again, while the second has two left.
+    ASSERT_TRUE(PumpUntilTwoLabelsTicked()) << "the labels' timers did not tick";
+    ASSERT_TRUE(first.object->IsMessageShown());
+    ASSERT_TRUE(second.object->IsMessageShown());
     ASSERT_HRESULT_SUCCEEDED(a->ShowMessage(L"first again", 1));
     const ULONGLONG restarted = GetTickCount64();
 
     // The second label expires after its own three ticks, undisturbed by the first's timer.
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !second.object->IsMessageShown(); }, 6000))
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !second.object->IsMessageShown(); }, 60000))
         << "the second message never expired";
-    const ULONGLONG secondGone = GetTickCount64() - start;
-    EXPECT_GE(secondGone, 2900u);
+    EXPECT_GE(GetTickCount64() - start, 2900u) << "the second message expired before its three seconds";
     EXPECT_TRUE(first.object->IsMessageShown()) << "the restarted message expired with the other label's";
 
-    ASSERT_TRUE(PumpMessagesUntil([&] { return !first.object->IsMessageShown(); }, 6000))
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !first.object->IsMessageShown(); }, 60000))
         << "the first message never expired";
-    EXPECT_GE(GetTickCount64() - restarted, 2900u);
+    EXPECT_GE(GetTickCount64() - restarted, 2900u) << "the restarted message expired before its three seconds";
     // Both labels are empty again and draw their background only.
     EXPECT_HRESULT_SUCCEEDED(a->Draw());
     EXPECT_HRESULT_SUCCEEDED(b->Draw());

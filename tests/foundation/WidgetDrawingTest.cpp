@@ -19,7 +19,6 @@
 
 using TestSupport::ColorNear;
 using TestSupport::HandleOf;
-using TestSupport::PumpMessagesFor;
 using TestSupport::ScreenCapture;
 using Vesko::WindowApiHelpers::IWindow;
 
@@ -202,7 +201,9 @@ TEST_F(WidgetDrawingTest, ADrawThatKeepsFailingEndsItsRepaints) {
         3000);
     EXPECT_TRUE(settled) << "the failing widgets keep asking for paints";
     const int afterSettling = g_endDraws;
-    PumpMessagesFor(300);
+    // A timer of the test's own ticks after every message, paint and earlier timer that was
+    // pending: a draw still to come would have come first.
+    ASSERT_TRUE(TestSupport::PumpUntilMarkerTimerTicks(USER_TIMER_MINIMUM)) << "the marker timer did not tick";
     EXPECT_EQ(afterSettling, g_endDraws.load()) << "draws went on after the windows settled";
     EXPECT_LE(afterSettling, 3 * 8) << "each widget retries only a few times";
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include <evcode.h>
 
 #include "foundation/ComBase.h"
@@ -24,6 +28,8 @@ const LONG kWidth = 64;
 const LONG kHeight = 48;
 const long kFrameBytes = kWidth * kHeight * 4;
 const DWORD kWait = 10000;
+// The tests' own event, put into the graph's queue to order what the renderer sends.
+const long kMarker = EC_USER + 1;
 
 // A reference clock on the performance counter that counts the advises asked of it: the renderer
 // asks for one when it holds a stamped sample until that sample's time. An advise for a time
@@ -100,19 +106,44 @@ protected:
 
     // Whether the graph reports EC_COMPLETE within `milliseconds`. The event queue is read
     // rather than WaitForCompletion, whose state may outlive a stop under some graphs.
-    bool Completed(DWORD milliseconds) {
-        ULONGLONG deadline = GetTickCount64() + milliseconds;
+    bool Completed(DWORD milliseconds) { return !EventsToCompletion(milliseconds).empty(); }
+
+    // Puts a marker into the graph's event queue behind everything the filters sent so far.
+    void PostMarker() {
+        ComPointer<IMediaEventSink> sink;
+        ASSERT_EQ(S_OK, graph.graph->QueryInterface(IID_IMediaEventSink,
+                                                    reinterpret_cast<void**>(sink.ReleaseAndGetAddressOf())));
+        ASSERT_EQ(S_OK, sink->Notify(kMarker, 0, 0));
+    }
+
+    // The codes of the graph's events, in order, up to and including the first EC_COMPLETE;
+    // empty when none came within `milliseconds`. Wine's queue may answer E_ABORT before the
+    // time is up when it has just been emptied: that is read as "none yet".
+    std::vector<long> EventsToCompletion(DWORD milliseconds) {
+        std::vector<long> codes;
+        const ULONGLONG deadline = GetTickCount64() + milliseconds;
         for (;;) {
-            ULONGLONG now = GetTickCount64();
+            const ULONGLONG now = GetTickCount64();
+            if (now > deadline)
+                return {};
             long code = 0;
             LONG_PTR first = 0, second = 0;
-            long wait = now < deadline ? static_cast<long>(deadline - now) : 0;
-            if (graph.events->GetEvent(&code, &first, &second, wait) != S_OK)
-                return false;
+            if (graph.events->GetEvent(&code, &first, &second, static_cast<long>(deadline - now)) != S_OK) {
+                Sleep(1);
+                continue;
+            }
             graph.events->FreeEventParams(code, first, second);
+            codes.push_back(code);
             if (code == EC_COMPLETE)
-                return true;
+                return codes;
         }
+    }
+
+    // Whether the marker came before the first EC_COMPLETE, which came within `milliseconds`.
+    bool MarkerThenCompletion(DWORD milliseconds) {
+        const std::vector<long> codes = EventsToCompletion(milliseconds);
+        const auto marker = std::find(codes.begin(), codes.end(), kMarker);
+        return !codes.empty() && marker != codes.end();
     }
 
     // Takes every queued graph event.
@@ -128,6 +159,13 @@ protected:
     ComPointer<FrameRecorder> recorder;
 };
 
+DWORD FirstPixel(DWORD seed) {
+    const std::vector<BYTE> frame = MakeFrame(kWidth, kHeight, seed);
+    DWORD pixel = 0;
+    memcpy(&pixel, frame.data(), sizeof(pixel));
+    return pixel;
+}
+
 } // namespace
 
 TEST_F(RendererStateTest, PauseCompletesOnTheFirstSampleWhichWaitsForRun) {
@@ -136,13 +174,16 @@ TEST_F(RendererStateTest, PauseCompletesOnTheFirstSampleWhichWaitsForRun) {
 
     graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1));
     EXPECT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
-    Sleep(50);
-    EXPECT_EQ(0u, recorder->Count()) << "a paused renderer presents nothing";
 
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
-    ASSERT_TRUE(recorder->WaitForFrames(1, kWait));
-    EXPECT_TRUE(recorder->LastFrame() == MakeFrame(kWidth, kHeight, 1));
     EXPECT_EQ(S_OK, graph.WaitForState(State_Running, kWait));
+    // A second frame marks the end of what the first one caused: it was presented once.
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 2));
+    ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
+    const auto frames = recorder->Frames();
+    ASSERT_EQ(2u, frames.size());
+    EXPECT_EQ(FirstPixel(1), frames[0].firstPixel);
+    EXPECT_EQ(FirstPixel(2), frames[1].firstPixel);
 }
 
 TEST_F(RendererStateTest, StampedSampleWaitsForItsPresentationTime) {
@@ -163,10 +204,10 @@ TEST_F(RendererStateTest, EndOfStreamCompletesOnlyAfterTheLastFrameAndOnlyWhileR
     graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 1));
     graph.source->QueueEndOfStream();
     ASSERT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
-    EXPECT_FALSE(Completed(100)) << "paused, the frame and the end of stream wait for Run";
+    PostMarker();
 
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
-    EXPECT_TRUE(Completed(kWait));
+    EXPECT_TRUE(MarkerThenCompletion(kWait)) << "paused, the frame and the end of stream wait for Run";
     EXPECT_EQ(1u, recorder->Count());
 
     // A new run starts a new stream.
@@ -175,9 +216,12 @@ TEST_F(RendererStateTest, EndOfStreamCompletesOnlyAfterTheLastFrameAndOnlyWhileR
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
     graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 2));
     ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
-    EXPECT_FALSE(Completed(100));
+    // The renderer is done with the frame before the marker goes in: a completion the frame
+    // caused comes first.
+    ASSERT_TRUE(graph.source->WaitUntilDrained(kWait));
+    PostMarker();
     graph.source->QueueEndOfStream();
-    EXPECT_TRUE(Completed(kWait));
+    EXPECT_TRUE(MarkerThenCompletion(kWait)) << "the stream completed before its end";
 }
 
 TEST_F(RendererStateTest, EndOfStreamAloneCompletesPause) {
@@ -196,15 +240,20 @@ TEST_F(RendererStateTest, FlushWithdrawsTheWaitingSampleAndPauseWaitsForANewOne)
 
     ASSERT_EQ(S_OK, graph.source->Flush());
     ASSERT_TRUE(graph.source->WaitUntilDrained(kWait)) << "the streaming thread is still held";
+    // The streaming thread has left the renderer: whatever it presented is counted.
+    EXPECT_EQ(0u, recorder->Count()) << "a paused renderer presents nothing";
     EXPECT_EQ(VFW_S_STATE_INTERMEDIATE, graph.WaitForState(State_Paused, 0));
 
     graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 2));
     EXPECT_EQ(S_OK, graph.WaitForState(State_Paused, kWait));
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
-    ASSERT_TRUE(recorder->WaitForFrames(1, kWait));
-    Sleep(50);
-    EXPECT_EQ(1u, recorder->Count());
-    EXPECT_TRUE(recorder->LastFrame() == MakeFrame(kWidth, kHeight, 2)) << "the flushed frame was presented";
+    // A marker frame after the new one: the two are all that is presented.
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 3));
+    ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
+    const auto frames = recorder->Frames();
+    ASSERT_EQ(2u, frames.size());
+    EXPECT_EQ(FirstPixel(2), frames[0].firstPixel) << "the flushed frame was presented";
+    EXPECT_EQ(FirstPixel(3), frames[1].firstPixel);
 }
 
 TEST_F(RendererStateTest, FlushWhileRunningDropsAFrameWaitingForItsTime) {
@@ -252,9 +301,14 @@ TEST_F(RendererStateTest, StopWaitsForACallbackInProgressAndNoneFollows) {
     ASSERT_TRUE(recorder->WaitForFrames(2, kWait));
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop()));
     EXPECT_FALSE(recorder->InsideCallback()) << "Stop returned while the callback still ran";
-    size_t atStop = recorder->Count();
-    Sleep(150);
-    EXPECT_EQ(atStop, recorder->Count()) << "a frame reached the callback after Stop";
+    const size_t atStop = recorder->Count();
+    // The next run streams another frame: the first one presented after Stop must be that one.
+    graph.source->SetRepeatFrame(MakeFrame(kWidth, kHeight, 4));
+    ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+    ASSERT_TRUE(recorder->WaitForFrames(atStop + 1, kWait));
+    const auto frames = recorder->Frames();
+    ASSERT_GT(frames.size(), atStop);
+    EXPECT_EQ(FirstPixel(4), frames[atStop].firstPixel) << "a frame reached the callback after Stop";
 }
 
 TEST_F(RendererStateTest, HundredsOfStateChangesWithSamplesInFlight) {

@@ -92,6 +92,27 @@ void PumpMessagesFor(DWORD ms) {
     PumpMessagesUntil([] { return false; }, ms);
 }
 
+namespace {
+bool g_markerTicked = false;
+void CALLBACK MarkerTick(HWND, UINT, UINT_PTR, DWORD) {
+    g_markerTicked = true;
+}
+} // namespace
+
+bool PumpUntilMarkerTimerTicks(UINT periodMs, const PumpUntilFunction& pumpUntil) {
+    g_markerTicked = false;
+    const UINT_PTR marker = SetTimer(nullptr, 0, periodMs, &MarkerTick);
+    if (!marker)
+        return false;
+    const bool ticked = pumpUntil([] { return g_markerTicked; }, 60000);
+    KillTimer(nullptr, marker);
+    return ticked;
+}
+
+bool PumpUntilMarkerTimerTicks(UINT periodMs) {
+    return PumpUntilMarkerTimerTicks(periodMs, &PumpMessagesUntil);
+}
+
 HWND HandleOf(IWindow* window) {
     HWND hwnd = nullptr;
     if (window)

@@ -80,6 +80,16 @@ bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // Dispatches the thread's messages for `ms` milliseconds.
 void PumpMessagesFor(DWORD ms);
 
+// Sets a thread timer of `periodMs` and dispatches the thread's messages until it ticks, the
+// marker that "nothing more happened" checks wait for: the system hands out a timer's tick only
+// when no posted message or paint is waiting, and timers in the order they fell due, so what
+// was pending when the marker was set (a timer of the same period or shorter included) has
+// been dispatched by then. False when it did not tick within a minute.
+bool PumpUntilMarkerTimerTicks(UINT periodMs);
+// The same through another pump that runs until its condition holds or its time is up.
+using PumpUntilFunction = std::function<bool(const std::function<bool()>& done, DWORD timeoutMs)>;
+bool PumpUntilMarkerTimerTicks(UINT periodMs, const PumpUntilFunction& pumpUntil);
+
 // The widget's window handle.
 HWND HandleOf(Vesko::WindowApiHelpers::IWindow* window);
 

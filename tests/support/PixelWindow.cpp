@@ -129,6 +129,16 @@ void PixelWindow::Pump(DWORD ms) {
     } while (GetTickCount() - start < ms);
 }
 
+bool PixelWindow::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Pump(15);
+    }
+    return true;
+}
+
 std::vector<MSG> PixelWindow::TakeCommands() {
     Pump(0);
     std::vector<MSG> taken;

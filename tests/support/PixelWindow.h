@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     // Runs the thread's messages (timers included) for about `ms` milliseconds, keeping the
     // WM_COMMAND messages posted to this window.
     void Pump(DWORD ms);
+    // Runs them the same way until `done` holds; false when `timeoutMs` passed first.
+    bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
     // The command messages kept so far (and those now in the queue); the list is emptied.
     std::vector<MSG> TakeCommands();
 

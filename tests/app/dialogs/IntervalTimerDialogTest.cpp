@@ -175,7 +175,7 @@ TEST_F(IntervalTimerDialogTest, ValuesAreShownLimitedAndCountedWithoutOverflow) 
             Type(dialog, step.control, step.typed);
         else
             Spin(dialog, step.control, step.spin);
-        const int edit = step.typed ? step.control
+        const int edit = step.typed                                         ? step.control
                          : step.control == IntervalTimerDialog::HoursSpin   ? IntervalTimerDialog::HoursEdit
                          : step.control == IntervalTimerDialog::MinutesSpin ? IntervalTimerDialog::MinutesEdit
                          : step.control == IntervalTimerDialog::SecondsSpin ? IntervalTimerDialog::SecondsEdit
@@ -210,8 +210,11 @@ TEST_F(IntervalTimerDialogTest, ThreeSnapshotsAtTwoSecondsThenTheRunEndsByItself
     ASSERT_TRUE(TestSupport::PumpMessagesUntil(
         [&] { return Snapshots() >= 3 && m_preview.object->m_intervalState == WindowPreview::IntervalIdle; }, 15000))
         << Snapshots() << " snapshots";
-    TestSupport::PumpMessagesFor(1500); // no fourth one
+    // No fourth one: a marker timer with the dialog's one-second period, set after the last
+    // tick, ticks after any tick the dialog's timer still had to give.
+    ASSERT_TRUE(TestSupport::PumpUntilMarkerTimerTicks(1000)) << "the marker timer did not tick";
     ASSERT_EQ(3u, Snapshots());
+    EXPECT_EQ(WindowPreview::IntervalIdle, m_preview.object->m_intervalState);
     for (const std::string& call : m_snapshots)
         EXPECT_NE(std::string::npos, call.find("PellatixPreviewTests,0)")) << call; // into the record folder
     EXPECT_EQ(L"3/3", Text(dialog, IntervalTimerDialog::DoneLabel));

@@ -122,8 +122,8 @@ TEST_F(DrawingBoardEngine, DrawsAnnotationsOnThePageOnScreenAndInASnapshot) {
     m_engine->Redraw();
 
     std::string report;
-    EXPECT_TRUE(m_window->WaitForColors({{480, 270, 0xFF0000}, {480, 100, 0xFFFFFF}, {480, 450, 0xFFFFFF}}, &report,
-                                        3000))
+    EXPECT_TRUE(
+        m_window->WaitForColors({{480, 270, 0xFF0000}, {480, 100, 0xFFFFFF}, {480, 450, 0xFFFFFF}}, &report, 3000))
         << report;
     const auto notes = Notifications(*m_window);
     EXPECT_TRUE(Has(notes, EngineNotification::UndoAvailable, 1));
@@ -171,9 +171,10 @@ TEST_F(DrawingBoardEngine, ZoomGoesDigitalOnTheBoardAndToTheExtensionUnitOnAZoom
     const float before = DrawDeviceTestAccess(m_engine->GetDrawDevice()).Zoom();
     ShowPage(0xFFFFFF);
     EXPECT_EQ(S_OK, m_engine->ZoomIn(true));
-    m_window->Pump(300);
+    EXPECT_TRUE(
+        m_window->PumpUntil([&] { return DrawDeviceTestAccess(m_engine->GetDrawDevice()).Zoom() > before; }, 60000))
+        << "the digital zoom did not run";
     EXPECT_EQ(S_OK, m_engine->ZoomIn(false));
-    EXPECT_GT(DrawDeviceTestAccess(m_engine->GetDrawDevice()).Zoom(), before);
 
     ComPointer<ExtensionUnitEngine> camera;
     ASSERT_EQ(S_OK, ExtensionUnitEngine::Make(m_window->Handle(), m_window->Handle(), camera.ReleaseAndGetAddressOf()));
@@ -303,7 +304,8 @@ TEST(SourceReaderCallbackAdapter, ForwardsEveryReportWithItsTagAndHoldsItsOwner)
         ASSERT_EQ(S_OK, SourceReaderCallback::Create(&owner, &tagObject, adapter.ReleaseAndGetAddressOf()));
         EXPECT_EQ(2, owner.refs);
         ComPointer<IUnknown> unknown;
-        EXPECT_EQ(S_OK, adapter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.ReleaseAndGetAddressOf())));
+        EXPECT_EQ(S_OK,
+                  adapter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.ReleaseAndGetAddressOf())));
         ComPointer<IReaderCallBack> notOurs;
         EXPECT_EQ(E_NOINTERFACE, adapter->QueryInterface(__uuidof(IReaderCallBack),
                                                          reinterpret_cast<void**>(notOurs.ReleaseAndGetAddressOf())));

@@ -8,12 +8,12 @@
 
 #include <ks.h>
 #include <ksmedia.h>
-#include <tlhelp32.h>
 
 #include "app/CommandCodes.h"
 #include "foundation/UniqueHandle.h"
 #include "media/CameraGraph.h"
 #include "tests/drawing/DrawDeviceTestAccess.h"
+#include "tests/support/ProcessCounts.h"
 #include "tests/support/TestPaths.h"
 
 using namespace EngineTests;
@@ -97,9 +97,9 @@ TEST_F(LiveEngine, CameraControlsReachTheCameraWithTheirValuesAndTips) {
         long value; // on the camera's -100..100
         const wchar_t* shown;
     } cases[] = {
-        {0, -100, L"\n-3.0"}, {1000, 100, L"\n3.0"},  {500, 0, L"\n0.0"},
+        {0, -100, L"\n-3.0"},  {1000, 100, L"\n3.0"}, {500, 0, L"\n0.0"},
         {250, -50, L"\n-1.5"}, {990, 98, L"\n3.0"}, // 2.94 snaps up
-        {493, -2, L"\n0.0"},                         // -0.06 snaps to zero, without a sign
+        {493, -2, L"\n0.0"},                        // -0.06 snaps to zero, without a sign
         {700, 40, L"\n1.2"},
     };
     for (const Case& c : cases) {
@@ -201,11 +201,12 @@ TEST_F(LiveEngine, ZoomGoesToTheExtensionUnitOfAListedModelAndDigitalForTheNextC
     ASSERT_TRUE(WaitForFrames(1));
     EXPECT_FALSE(m_engine->IsHardwareZoom());
     EXPECT_EQ(S_OK, m_engine->ZoomIn(true));
-    m_window->Pump(300);
+    EXPECT_TRUE(
+        m_window->PumpUntil([&] { return DrawDeviceTestAccess(m_engine->GetDrawDevice()).Zoom() > 1.0f; }, 60000))
+        << "the digital zoom did not run";
     EXPECT_EQ(S_OK, m_engine->ZoomIn(false));
     std::vector<BYTE> none;
     EXPECT_FALSE(plainRecord.KsPropertyGet(kZoomSet, 19, &none));
-    EXPECT_GT(DrawDeviceTestAccess(m_engine->GetDrawDevice()).Zoom(), 1.0f);
 }
 
 TEST_F(LiveEngine, StreamFormatsOfEveryShapeAreTakenSafely) {
@@ -279,30 +280,13 @@ TEST_F(LiveEngine, StreamFormatsOfEveryShapeAreTakenSafely) {
     EXPECT_EQ(a.Get(), b.Get());
 }
 
-LONG ThreadCount() {
-    UniqueFileHandle snapshotHandle(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshotHandle)
-        return -1;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    LONG count = 0;
-    const DWORD self = GetCurrentProcessId();
-    for (BOOL more = Thread32First(snapshotHandle.Get(), &entry); more;
-         more = Thread32Next(snapshotHandle.Get(), &entry)) {
-        if (entry.th32OwnerProcessID == self)
-            ++count;
-    }
-    return count;
-}
-
 TEST_F(LiveEngine, SwitchingCameraAndFormatFiftyTimesLeavesNothingBehind) {
     const int zoomIndex = Plug(kZoomCamera);
     const int plainIndex = Plug(kPlainCamera);
     ASSERT_GE(zoomIndex, 0);
     ASSERT_GE(plainIndex, 0);
     const LONG sizes[][2] = {{320, 240}, {640, 480}};
-    DWORD handlesAtStart = 0;
-    LONG threadsAtStart = 0;
+    OwnCounts atStart;
     for (int i = 0; i < 50; ++i) {
         const int camera = (i % 2) ? plainIndex : zoomIndex;
         const LONG* size = sizes[(i / 2) % 2];
@@ -320,16 +304,14 @@ TEST_F(LiveEngine, SwitchingCameraAndFormatFiftyTimesLeavesNothingBehind) {
         }
         if (i == 5) {
             // Measured once every library and cache is loaded.
-            GetProcessHandleCount(GetCurrentProcess(), &handlesAtStart);
-            threadsAtStart = ThreadCount();
+            atStart = CountOwn();
+            ASSERT_TRUE(Measured(atStart));
         }
     }
     EXPECT_EQ(S_OK, m_engine->CloseCamera());
-    WaitFor([&] { return ThreadCount() <= threadsAtStart; }, 3000);
-    DWORD handlesAtEnd = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAtEnd);
-    EXPECT_LE(handlesAtEnd, handlesAtStart + 20u);
-    EXPECT_LE(ThreadCount(), threadsAtStart + 2);
+    // Threads of the last graph may still be ending.
+    WaitFor([&] { return CountOwnThreads() <= atStart.threads + 2; }, 60000);
+    EXPECT_TRUE(GrewNoMoreThan(atStart, CountOwn(), 50 - 6, 2)); // one graph per switch
     for (const auto& camera : m_cameras)
         EXPECT_EQ(0, camera->Record().LiveInstances());
 

@@ -1,10 +1,7 @@
 #include "PlaybackFiles.h"
 
-#include <tlhelp32.h>
-
 #include <vector>
 
-#include "foundation/UniqueHandle.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
@@ -80,27 +77,6 @@ Files Make() {
 const Files& Get() {
     static const Files files = Make();
     return files;
-}
-
-LONG ThreadCount() {
-    UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot)
-        return -1;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    LONG count = 0;
-    const DWORD self = GetCurrentProcessId();
-    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry)) {
-        if (entry.th32OwnerProcessID == self)
-            ++count;
-    }
-    return count;
-}
-
-DWORD HandleCount() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
 }
 
 ULONGLONG ProcessCpuMilliseconds() {

@@ -43,8 +43,6 @@ template <class Done> bool WaitFor(Done done, DWORD timeoutMs = 10000) {
     return true;
 }
 
-LONG ThreadCount();
-DWORD HandleCount();
 // User and kernel time this process has used, in milliseconds.
 ULONGLONG ProcessCpuMilliseconds();
 

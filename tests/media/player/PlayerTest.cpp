@@ -27,12 +27,17 @@ public:
     HRESULT STDMETHODCALLTYPE OnStart(GUID subtype, int width, int height) override {
         CritSecGuard guard(m_lock);
         ++starts;
+        samplesAtStart.push_back(samples);
         startSubtype = subtype;
         startWidth = width;
         startHeight = height;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE OnComplete() override {
+        {
+            CritSecGuard guard(m_lock);
+            samplesAtCompletion.push_back(samples);
+        }
         InterlockedIncrement(&completions);
         return S_OK;
     }
@@ -46,6 +51,7 @@ public:
         lastTime = time;
         if (firstFrame.empty())
             firstFrame.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+        times.push_back(time);
         return S_OK;
     }
 
@@ -63,6 +69,9 @@ public:
     GUID sampleSubtype = GUID_NULL;
     double lastTime = 0;
     std::string firstFrame;
+    std::vector<double> times;             // of every frame, in order
+    std::vector<long> samplesAtCompletion; // the frame count at each end report
+    std::vector<long> samplesAtStart;      // the frame count at each open's start
     LONG completions = 0;
 };
 
@@ -117,19 +126,25 @@ TEST_F(Player, AviFilesDeliverTheirMjpgFramesAndEndOnce) {
         PlayerGetDuration(&duration);
         EXPECT_NEAR(2 * kSecond, duration, kSecond / 10);
 
-        // The graph plays as soon as it is open, and reports its end once.
+        // The graph plays as soon as it is open, and reports its end after its last frame.
         ASSERT_TRUE(WaitFor([&] { return callback->completions >= 1; })) << "no end of stream";
-        EXPECT_TRUE(WaitFor([&] { return callback->Samples() >= 20; }, 2000));
-        Sleep(300); // a second report would come from the same thread at once
-        EXPECT_EQ(1, callback->completions);
-
+        {
+            CritSecGuard guard(callback->m_lock);
+            EXPECT_EQ(std::vector<long>{20}, callback->samplesAtCompletion);
+            EXPECT_EQ(20, callback->samples);
+            EXPECT_EQ(MEDIASUBTYPE_MJPG, callback->sampleSubtype);
+            EXPECT_EQ(kWidth, callback->sampleWidth);
+            EXPECT_EQ(kHeight, callback->sampleHeight);
+            EXPECT_EQ(files.firstFrame, callback->firstFrame) << "frames arrive undecoded";
+            EXPECT_NEAR(1.9, callback->lastTime, 0.05);
+        }
+        // A second run from the start marks the end of what the first one reported: the next
+        // report is its own, after its twenty frames, so the first end was reported once.
+        PlayerSeek(0);
+        PlayerPlay();
+        ASSERT_TRUE(WaitFor([&] { return callback->completions >= 2; })) << "the second run did not end";
         CritSecGuard guard(callback->m_lock);
-        EXPECT_EQ(20, callback->samples);
-        EXPECT_EQ(MEDIASUBTYPE_MJPG, callback->sampleSubtype);
-        EXPECT_EQ(kWidth, callback->sampleWidth);
-        EXPECT_EQ(kHeight, callback->sampleHeight);
-        EXPECT_EQ(files.firstFrame, callback->firstFrame) << "frames arrive undecoded";
-        EXPECT_NEAR(1.9, callback->lastTime, 0.05);
+        EXPECT_EQ((std::vector<long>{20, 40}), callback->samplesAtCompletion) << "an end was reported twice";
     }
 }
 
@@ -139,10 +154,20 @@ TEST_F(Player, PauseSeekPlayAndAFreshRunAfterTheEnd) {
 
     PlayerPause();
     const long pausedAt = callback->Samples();
-    Sleep(400);
-    EXPECT_LE(callback->Samples(), pausedAt + 1) << "frames kept coming while paused";
-
+    // Sought while paused, the graph shows the frame at the new position (its time counts from
+    // there): every frame of the old position comes before it, at most the one the paused
+    // graph holds.
     PlayerSeek(kSecond);
+    const auto soughtFrame = [&]() -> long {
+        CritSecGuard guard(callback->m_lock);
+        for (size_t i = static_cast<size_t>(pausedAt); i < callback->times.size(); ++i) {
+            if (callback->times[i] < 0.05)
+                return static_cast<long>(i);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return soughtFrame() >= 0; })) << "no frame at the position sought while paused";
+    EXPECT_LE(soughtFrame(), pausedAt + 1) << "frames kept coming while paused";
     EXPECT_NEAR(kSecond, Position(), kSecond / 10);
     PlayerPlay();
     ASSERT_TRUE(WaitFor([&] { return callback->completions == 1; }));
@@ -187,9 +212,19 @@ TEST_F(Player, FailedOpensReportFailureAndStillCallOnStart) {
         {"missing AVI file", files.missing},
         {"other file type without the outside filters", files.notAvi},
     };
+    // Nothing half built runs. Each next open is the marker: it tears down what the failed one
+    // left first, so anything that ran delivered its frames before that open's start.
+    long afterFailure = -1;
+    const char* failed = "";
+    const auto expectNothingRan = [&] {
+        CritSecGuard guard(callback->m_lock);
+        EXPECT_EQ(afterFailure, callback->samplesAtStart.back()) << "something half built ran after: " << failed;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(0, PlayerOpen(files.quadrants.c_str()));
+        if (afterFailure >= 0)
+            expectNothingRan();
         const int startsBefore = [&] {
             CritSecGuard guard(callback->m_lock);
             return callback->starts;
@@ -201,10 +236,8 @@ TEST_F(Player, FailedOpensReportFailureAndStillCallOnStart) {
             EXPECT_EQ(0, callback->startWidth);
             EXPECT_EQ(0, callback->startHeight);
         }
-        // Nothing half built runs.
-        const long samples = callback->Samples();
-        Sleep(300);
-        EXPECT_EQ(samples, callback->Samples());
+        afterFailure = callback->Samples();
+        failed = c.name;
         PlayerPlay();
         PlayerSeek(0);
         PlayerPause();
@@ -212,6 +245,7 @@ TEST_F(Player, FailedOpensReportFailureAndStillCallOnStart) {
     // The player is as good as new.
     const long before = callback->Samples();
     ASSERT_EQ(0, PlayerOpen(files.quadrants.c_str()));
+    expectNothingRan();
     EXPECT_TRUE(WaitFor([&] { return callback->Samples() > before; }));
 }
 
