@@ -107,6 +107,22 @@ TEST_F(BottomBarTest, RecordButtonAsksByItsIconWhichChangesOnlyWithTheRecordingE
     EXPECT_EQ(nullptr, bar.WidgetAt(135, kY));
 }
 
+TEST_F(BottomBarTest, ARecordingRefusedWhileTheRecordClickIsHandledLeavesTheSettingsUsable) {
+    Bar bar = Make();
+    Event(bar, EngineNotification::CameraOpened, 1);
+    // The program refuses at once (a folder that cannot be used, too little space): it shows its
+    // message box, in whose message loop "record stopped" reaches the bar before the click ends.
+    m_host->SetAnswer([&](WORD code, WORD high) {
+        if (code == ToolbarCommand::Record && high == 1)
+            Event(bar, EngineNotification::RecordStopped, 1);
+    });
+    Click(bar, kRecord, kY);
+    m_host->SetAnswer(nullptr);
+    m_host->Clear();
+    Click(bar, kSettings, kY);
+    EXPECT_EQ(std::vector<P>{P(ToolbarCommand::OpenSettings, 0)}, m_host->Codes());
+}
+
 TEST_F(BottomBarTest, EachModeShowsItsOwnWidgets) {
     Bar bar = Make();
     struct Step {
