@@ -332,6 +332,18 @@ int KeepNotice(HWND, const wchar_t* text, int okOnly) {
     return IDOK;
 }
 
+// The series has stopped, with `done` saved, and the user was told once why: `why` and the folder.
+void ExpectStoppedSaying(HWND dialog, const WindowPreview& p, const wchar_t* done, const wchar_t* why,
+                         const std::wstring& folder) {
+    EXPECT_EQ(WindowPreview::IntervalIdle, p.m_intervalState);
+    EXPECT_EQ(std::wstring(done), Text(dialog, IntervalTimerDialog::DoneLabel)) << "only saved snapshots count";
+    EXPECT_EQ(L"Run", Text(dialog, IntervalTimerDialog::RunButton));
+    ASSERT_EQ(1u, g_told.size());
+    EXPECT_EQ(GetLocalizedString(L"The interval snapshots have stopped.") + L"\n" + GetLocalizedString(why) + L"\n" +
+                  folder,
+              g_told[0]);
+}
+
 } // namespace
 
 TEST_F(IntervalTimerDialogTest, PauseKeepsTheCountAndAChangeWhilePausedEndsTheSeries) {
@@ -412,13 +424,7 @@ TEST_F(IntervalTimerDialogTest, ASeriesCountsOnlySavedSnapshotsAndStopsSayingWhy
     m_engines->live->snapshotResult = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
     Tick(dialog);
     Tick(dialog);
-    EXPECT_EQ(WindowPreview::IntervalIdle, m_preview.object->m_intervalState);
-    EXPECT_EQ(L"1/3", Text(dialog, IntervalTimerDialog::DoneLabel)) << "the failed one is not counted";
-    EXPECT_EQ(L"Run", Text(dialog, IntervalTimerDialog::RunButton));
-    ASSERT_EQ(1u, g_told.size());
-    EXPECT_EQ(GetLocalizedString(L"The interval snapshots have stopped.") + L"\n" +
-                  GetLocalizedString(L"Snapshot not saved: the file cannot be written") + L"\n" + m_folder,
-              g_told[0]);
+    ExpectStoppedSaying(dialog, *m_preview.object, L"1/3", L"Snapshot not saved: the file cannot be written", m_folder);
     SetMessageBoxPresenter(previous);
 }
 
@@ -432,12 +438,8 @@ TEST_F(IntervalTimerSnapshotFilesTest, ASeriesIntoAFolderThatCannotBeMadeStopsAt
     g_told.clear();
     Tick(dialog);
     Tick(dialog);
-    EXPECT_EQ(WindowPreview::IntervalIdle, m_preview.object->m_intervalState);
-    EXPECT_EQ(L"0/3", Text(dialog, IntervalTimerDialog::DoneLabel));
-    ASSERT_EQ(1u, g_told.size());
-    EXPECT_EQ(GetLocalizedString(L"The interval snapshots have stopped.") + L"\n" +
-                  GetLocalizedString(L"Snapshot not saved: the folder cannot be made") + L"\n" + m_pictures,
-              g_told[0]);
+    ExpectStoppedSaying(dialog, *m_preview.object, L"0/3", L"Snapshot not saved: the folder cannot be made",
+                        m_pictures);
     Tick(dialog);
     EXPECT_EQ(1u, g_told.size()) << "told once";
     SetMessageBoxPresenter(previous);

@@ -70,6 +70,16 @@ public:
         m_endpoints->SetEndpoints({one, two});
         TestSupport::FakeAudioEndpoints::Install(m_endpoints);
     }
+    // Unplugged again while the process still runs: the model lets its microphones go now, not
+    // while the process ends, when the threads their media sources need are gone.
+    void TearDown() override {
+        IMMNotificationClient* model = m_endpoints->RegisteredClient();
+        for (const wchar_t* id : {L"{fake-microphone-2}", L"{fake-microphone-1}"}) {
+            m_endpoints->SetState(id, DEVICE_STATE_NOTPRESENT);
+            if (model)
+                model->OnDeviceStateChanged(id, DEVICE_STATE_NOTPRESENT);
+        }
+    }
 
 private:
     ComPointer<TestSupport::FakeAudioEndpoints> m_endpoints;
