@@ -153,8 +153,11 @@ void OnRun(HWND dialog, WindowPreview* p) {
         SetRunText(dialog, true);
         SendDlgItemMessageW(dialog, IntervalTimerDialog::Progress, PBM_SETPOS, 0, 0);
         EnableValues(dialog, false);
-        if (p->m_intervalState == WindowPreview::IntervalIdle)
+        if (p->m_intervalState == WindowPreview::IntervalIdle) {
             SetTimer(dialog, kTickTimer, 1000, nullptr);
+            p->m_intervalSaved = 0;
+            SetDlgItemTextW(dialog, IntervalTimerDialog::DoneLabel, Format(L"0/%d", p->m_intervalCount).c_str());
+        }
         p->m_intervalState = WindowPreview::IntervalRunning;
     } else {
         p->m_intervalState = WindowPreview::IntervalPaused;
@@ -166,20 +169,27 @@ void OnRun(HWND dialog, WindowPreview* p) {
 void OnTick(HWND dialog, WindowPreview* p, UINT_PTR timer) {
     const long long period = Period(*p);
     const long long required = Required(*p);
+    std::wstring failure; // why the series stopped
     if (p->m_intervalState == WindowPreview::IntervalRunning) {
         p->m_intervalElapsed += 1;
         const long long elapsed = p->m_intervalElapsed;
-        if (period != 0 && elapsed % period == 0 && elapsed / period <= p->m_intervalCount)
-            p->TakeSnapshot();
+        if (period != 0 && elapsed % period == 0 && elapsed / period <= p->m_intervalCount) {
+            // Only a saved snapshot counts; one that could not be saved ends the series,
+            // since the next ones would meet the same folder.
+            const HRESULT hr = p->TakeSnapshot(&failure);
+            if (hr == S_OK)
+                ++p->m_intervalSaved;
+            else if (FAILED(hr))
+                p->m_intervalState = WindowPreview::IntervalIdle;
+        }
         if (period != 0 && elapsed / period >= p->m_intervalCount)
             p->m_intervalState = WindowPreview::IntervalIdle;
     }
     const long long elapsed = p->m_intervalElapsed;
     SendDlgItemMessageW(dialog, IntervalTimerDialog::Progress, PBM_SETPOS,
                         required ? static_cast<WPARAM>(elapsed * 100 / required) : 0, 0);
-    SetDlgItemTextW(
-        dialog, IntervalTimerDialog::DoneLabel,
-        Format(L"%d/%d", period ? static_cast<int>(elapsed / period) : 0, p->m_intervalCount).c_str());
+    SetDlgItemTextW(dialog, IntervalTimerDialog::DoneLabel,
+                    Format(L"%d/%d", p->m_intervalSaved, p->m_intervalCount).c_str());
     SetDlgItemTextW(dialog, IntervalTimerDialog::LeftLabel,
                     IntervalTimerDialog::TimeLeftText(required - elapsed).c_str());
     if (p->m_intervalState == WindowPreview::IntervalIdle) {
@@ -187,6 +197,11 @@ void OnTick(HWND dialog, WindowPreview* p, UINT_PTR timer) {
         SetRunText(dialog, false);
         EnableValues(dialog, true);
         KillTimer(dialog, timer);
+    }
+    // Told once the timer is gone, so the box's own message loop brings no further tick.
+    if (!failure.empty()) {
+        const std::wstring text = GetLocalizedString(L"The interval snapshots have stopped.") + L"\n" + failure;
+        ShowMessageBox(dialog, text.c_str(), 1);
     }
 }
 

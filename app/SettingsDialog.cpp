@@ -7,6 +7,7 @@
 #include "app/CommandCodes.h"
 #include "app/DialogText.h"
 #include "app/WindowPreview.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
 #include "foundation/Log.h"
 #include "foundation/MessageBoxDialog.h"
@@ -14,6 +15,8 @@
 #include "media/AudioEnumerator.h"
 
 namespace {
+
+SettingsDialog::FolderBrowser g_folderBrowser = SHBrowseForFolderW;
 
 WindowPreview* PreviewOf(HWND dialog) {
     return reinterpret_cast<WindowPreview*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -323,7 +326,7 @@ void ChooseRecordFolder(HWND dialog, WindowPreview* p) {
     browse.hwndOwner = dialog;
     browse.lpfn = BrowseFolderCallback;
     browse.lParam = reinterpret_cast<LPARAM>(folder);
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    PIDLIST_ABSOLUTE chosen = g_folderBrowser(&browse);
     if (!chosen)
         return; // cancelled
     const BOOL got = SHGetPathFromIDListW(chosen, folder);
@@ -335,12 +338,42 @@ void ChooseRecordFolder(HWND dialog, WindowPreview* p) {
     p->m_recordPath = folder;
 }
 
+// The folder of the edit box, whole, when snapshots and recordings can be saved in it (it
+// exists or can be made, and a file can be written there): stored and true. Otherwise the
+// user is told, the box keeps the text with the focus, and nothing is stored.
+bool TakeRecordFolder(HWND dialog, WindowPreview* p) {
+    HWND edit = GetDlgItem(dialog, SettingsDialog::FolderEdit);
+    const int length = GetWindowTextLengthW(edit);
+    const std::wstring folder = DialogItemText(dialog, SettingsDialog::FolderEdit, length > 0 ? length : 0);
+    if (!CanWriteInFolder(folder)) {
+        std::string ansi;
+        WStringToAnsi(folder, &ansi);
+        LOG_AT_HERE("The chosen folder cannot be used: %s", ansi.c_str());
+        const std::wstring text =
+            GetLocalizedString(
+                L"Snapshots and recordings cannot be saved in this folder. Please choose another folder.") +
+            L"\n" + folder;
+        ShowMessageBox(dialog, text.c_str(), 1);
+        SetFocus(edit);
+        return false;
+    }
+    p->m_recordPath = folder;
+    WriteSettingString(L"RecordPath", folder);
+    return true;
+}
+
 void End(HWND dialog, WindowPreview* p, INT_PTR result) {
     EndDialog(dialog, result);
     p->m_settingsDialog = nullptr;
 }
 
 } // namespace
+
+SettingsDialog::FolderBrowser SettingsDialog::ReplaceFolderBrowser(FolderBrowser browser) {
+    FolderBrowser before = g_folderBrowser;
+    g_folderBrowser = browser ? browser : SHBrowseForFolderW;
+    return before;
+}
 
 INT_PTR SettingsDialog::Show(WindowPreview* preview, HWND owner) {
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTemplateId), owner, DialogProc,
@@ -368,8 +401,8 @@ INT_PTR CALLBACK SettingsDialog::DialogProc(HWND dialog, UINT message, WPARAM wP
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            p->m_recordPath = DialogItemText(dialog, FolderEdit, 255);
-            WriteSettingString(L"RecordPath", p->m_recordPath);
+            if (!TakeRecordFolder(dialog, p))
+                return TRUE; // the dialog stays open for another folder
             ApplySettings(dialog, p);
             End(dialog, p, IDOK);
             return TRUE;

@@ -361,8 +361,10 @@ void WindowBottomBar::OnWidget(WPARAM wParam, LPARAM lParam, HWND main) {
         // The icon is the state: start asks to record, stop asks to stop. The icon itself
         // changes only with the recording events.
         if (ButtonIconIs(sender, kRecordStartIcon)) {
-            SendCommand(main, ToolbarCommand::Record, 1, lParam);
+            // Locked before the command goes: a start refused at once unlocks them again
+            // ("record stopped") before the command returns.
             SetButtonState(m_settingsButton, ButtonStateDisabled);
+            SendCommand(main, ToolbarCommand::Record, 1, lParam);
         } else if (ButtonIconIs(sender, kRecordStopIcon)) {
             SendCommand(main, ToolbarCommand::Record, 0, lParam);
             SetButtonState(m_settingsButton, ButtonStateNormal);

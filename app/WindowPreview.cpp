@@ -424,11 +424,24 @@ HRESULT WindowPreview::ConfirmLeaveMode(int) {
 // ---- Recording ----
 
 HRESULT WindowPreview::StartRecording() {
-    if (!EnsureDirectory(m_recordPath)) {
-        LOG_AT_HERE("The record folder cannot be made; no recording.");
-        return E_FAIL;
-    }
     PreviewEngine* live = Live();
+    if (!CanWriteInFolder(m_recordPath)) {
+        // A removed stick, a deleted folder or one without write access. The record button
+        // had locked the settings: they come back, so that another folder can be chosen.
+        std::string folder;
+        WStringToAnsi(m_recordPath, &folder);
+        LOG_AT_HERE("The record folder cannot be made or written to; no recording: %s", folder.c_str());
+        m_recording = 0;
+        if (live)
+            live->Notify(EngineNotification::RecordStopped, 1);
+        HWND hwnd = nullptr;
+        WindowHandle(&hwnd);
+        const std::wstring text =
+            GetLocalizedString(L"Cannot record into this folder. Please choose another folder in Settings.") + L"\n" +
+            m_recordPath;
+        ShowMessageBox(hwnd, text.c_str(), 1);
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    }
     if (!live)
         return E_FAIL;
     HRESULT hr = live->StartRecord(m_recordPath, m_videoQuality);
@@ -450,6 +463,42 @@ HRESULT WindowPreview::StopRecording() {
         live->StopRecord();
     m_recording = 0;
     return S_OK;
+}
+
+// ---- Telling the user ----
+
+void WindowPreview::TellUser(TipInfo* tip, const std::wstring& text, const wchar_t* icon, int iconNumber) {
+    PreviewEngine* active = Active();
+    if (active && !m_barsHidden) {
+        tip->text = text;
+        tip->iconPath = GetModuleDirectory() + icon;
+        tip->iconNumber = iconNumber;
+        active->Notify(EngineNotification::ShowTip, reinterpret_cast<LPARAM>(tip));
+        return;
+    }
+    HWND hwnd = nullptr;
+    WindowHandle(&hwnd);
+    ShowMessageBox(hwnd, text.c_str(), 1);
+}
+
+void WindowPreview::TellCameraFailure(HRESULT hr) {
+    // Only a failure of the mode the user is in: a later request may have closed the camera.
+    if (m_mode != ModeLive || m_released)
+        return;
+    // The reason when it is known (no camera at all), else the camera's name.
+    std::wstring reason;
+    if (m_deviceEnumerator) {
+        CameraLockFromUiThread lock(this);
+        ComPointer<IDeviceInfo> device;
+        if (m_deviceEnumerator->GetDeviceCount(true) <= 0)
+            reason = GetLocalizedString(L"No camera is connected");
+        else if (SUCCEEDED(m_deviceEnumerator->GetDevice(m_videoDeviceIndex, true, device.ReleaseAndGetAddressOf())) &&
+                 device)
+            reason = device->GetFriendlyName();
+    }
+    LOG_AT_HERE("The camera could not be opened. Result: hr = %x", static_cast<unsigned>(hr));
+    TellUser(&m_cameraTip, GetLocalizedString(L"The camera could not be opened") + L"\n" + reason,
+             L"Resources\\button_livemode.png", kCameraTipNumber);
 }
 
 // ---- Forwarding to the engines ----

@@ -8,7 +8,8 @@
 //
 // The class is spread over files by concern, with this one header:
 //   WindowPreview.cpp           construction, settings, start-up thread, modes, recording,
-//                               the operations the application object calls, teardown
+//                               the operations the application object calls, telling the
+//                               user of failures (tip or message box), teardown
 //   WindowPreview_Camera.cpp    camera selection, the camera worker and its lock
 //   WindowPreview_Commands.cpp  the commands the router forwards, snapshot, file and font dialogs
 //   WindowPreview_Input.cpp     mouse, keys, context menu, stylus and the message filter
@@ -129,8 +130,11 @@ public:
                                        LONG* packet, LONG** inOutPacket) override;
 
     // A snapshot of the active engine into the record folder (the snapshot command and the
-    // interval timer); S_OK.
-    HRESULT TakeSnapshot();
+    // interval timer). S_OK when the picture was saved, S_FALSE when there was nothing to take,
+    // a failure when the folder cannot be made or the file cannot be written. A failure is
+    // logged and told: into `failure` when the caller tells the user itself, else here, on the
+    // top bar's tip (a message box while the bars are hidden).
+    HRESULT TakeSnapshot(std::wstring* failure = nullptr);
     // The font dialog; the result of its last step.
     HRESULT ChooseTextFont();
 
@@ -182,6 +186,7 @@ public:
     HWND m_intervalDialog = nullptr; // the open interval-timer dialog
     int m_intervalElapsed = 0;       // seconds counted by the running timer
     int m_intervalState = IntervalIdle;
+    int m_intervalSaved = 0;        // snapshots the current series has saved
     POINT m_intervalDialogPos = {}; // screen position for the interval-timer dialog
 
     // Read-only views for the application object and tests.
@@ -206,11 +211,22 @@ private:
         int height;
     };
 
+    // Posted by the camera worker when it could not open the camera; wParam the result.
+    static constexpr UINT kCameraOpenFailed = WM_APP + 3;
+    static constexpr int kCameraTipNumber = 201;
+    static constexpr int kSnapshotTipNumber = 217;
+
     static DWORD WINAPI InitThreadProc(void* parameter);
     static DWORD WINAPI CameraWorkerProc(void* parameter);
     HRESULT RunStartUp();
     void ReadFolderSetting(const wchar_t* name, std::wstring* folder, const char* createdLog, const char* readLog);
     void ReadTextFontSetting();
+    // Tells the user of a failure: the top bar's tip with `text` (a label, a new line, the
+    // value) and the icon, or a message box with the same text while the bars are hidden or
+    // no engine shows yet. `tip` is the member whose address travels with the tip.
+    void TellUser(TipInfo* tip, const std::wstring& text, const wchar_t* icon, int iconNumber);
+    // The camera worker could not open the camera: the tip says so, with the reason when known.
+    void TellCameraFailure(HRESULT hr);
     HRESULT WindowHandle(HWND* hwnd);
     HRESULT ParentHandle(HWND* hwnd);
 
@@ -276,6 +292,9 @@ private:
     std::atomic<int> m_mouseInput{1}; // 0 while a pen or eraser stroke comes through the stylus
     int m_recording = 0;              // a recording started through StartRecording runs
     TipInfo m_openFileTip;            // its address travels with the tip notification
+    TipInfo m_snapshotTip;            // a snapshot that was not saved
+    TipInfo m_cameraTip;              // a camera that could not be opened
+    bool m_barsHidden = false;        // full view: the top bar and its tip are hidden
 
     // The camera worker. The flags are read by the worker on each wake; it acts on the latest.
     std::atomic<bool> m_cameraWanted{false};

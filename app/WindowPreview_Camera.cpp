@@ -94,6 +94,7 @@ DWORD WINAPI WindowPreview::CameraWorkerProc(void* parameter) {
 
 void WindowPreview::ServeCameraRequests() {
     const LONG made = m_requestsMade.load();
+    HRESULT opened = S_OK;
     {
         CritSecGuard lock(m_cameraLock);
         PreviewEngine* live = Live();
@@ -101,10 +102,16 @@ void WindowPreview::ServeCameraRequests() {
         if (m_cameraWanted) {
             if (closeFirst && live)
                 live->Close();
-            OpenCurrentCamera();
+            opened = OpenCurrentCamera();
         } else if (live) {
             live->Close();
         }
+    }
+    // The user is told on the user-interface thread; the work area alone would stay black.
+    if (FAILED(opened)) {
+        LOG_AT_HERE("Reopen the camera. Result: hr = %x", static_cast<unsigned>(opened));
+        if (HWND hwnd = m_hwnd.load())
+            PostMessageW(hwnd, kCameraOpenFailed, static_cast<WPARAM>(opened), 0);
     }
     m_requestsServed = made;
 }

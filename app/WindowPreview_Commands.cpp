@@ -101,6 +101,8 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam) {
         for (PreviewEngine* engine : {Live(), Playback(), Drawing()})
             if (engine)
                 engine->SetFullScreen(argument);
+        if (argument == 0 || argument == 1)
+            m_barsHidden = argument == 0;
         break;
     case ToolbarCommand::Undo:
         if (active)
@@ -228,6 +230,12 @@ HRESULT WindowPreview::OnCommand(WPARAM wParam, LPARAM lParam) {
             playback->SetVolume(lParam);
         break;
     case ToolbarCommand::EngineNotification:
+        // A recording that ended by itself (its file did not grow, its writer was lost, its
+        // camera went) is over for this window too.
+        if (argument == EngineNotification::RecordStopped)
+            m_recording = 0;
+        else if (argument == EngineNotification::FullView && (lParam == 0 || lParam == 1))
+            m_barsHidden = lParam == 0;
         if (mainWindow)
             SendMessageW(mainWindow, WM_COMMAND, wParam, lParam);
         break;
@@ -268,16 +276,31 @@ HRESULT WindowPreview::OpenIntervalTimerDialog(LPARAM position) {
     return IntervalTimerDialog::Open(this, hwnd);
 }
 
-HRESULT WindowPreview::TakeSnapshot() {
-    if (!EnsureDirectory(m_recordPath))
-        return S_OK;
-    if (PreviewEngine* active = Active()) {
-        // A snapshot that could not be made or written leaves no file: the log says why.
-        const HRESULT hr = active->Snapshot(m_recordPath, m_mode);
-        if (FAILED(hr))
-            LOG_AT_HERE("The snapshot could not be saved hr = 0x%X", static_cast<unsigned>(hr));
+HRESULT WindowPreview::TakeSnapshot(std::wstring* failure) {
+    PreviewEngine* active = Active();
+    if (!active)
+        return S_FALSE;
+    HRESULT hr = S_OK;
+    const wchar_t* why = nullptr;
+    if (!EnsureDirectory(m_recordPath)) {
+        hr = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        why = L"Snapshot not saved: the folder cannot be made";
+    } else {
+        // A snapshot that could not be made or written leaves no file.
+        hr = active->Snapshot(m_recordPath, m_mode);
+        why = L"Snapshot not saved: the file cannot be written";
     }
-    return S_OK;
+    if (SUCCEEDED(hr))
+        return hr;
+    std::string folder;
+    WStringToAnsi(m_recordPath, &folder);
+    LOG_AT_HERE("The snapshot could not be saved hr = 0x%X: %s", static_cast<unsigned>(hr), folder.c_str());
+    const std::wstring text = GetLocalizedString(why) + L"\n" + m_recordPath;
+    if (failure)
+        *failure = text;
+    else
+        TellUser(&m_snapshotTip, text, L"Resources\\button_snapshoot.png", kSnapshotTipNumber);
+    return hr;
 }
 
 void WindowPreview::RememberImportExportFolder(const std::wstring& path) {

@@ -79,6 +79,10 @@ HRESULT WindowPreview::OnMessageReceived(IWindow* window, UINT message, WPARAM w
         break;
     }
 
+    case kCameraOpenFailed:
+        TellCameraFailure(static_cast<HRESULT>(wParam));
+        return S_OK;
+
     case WM_DEVICECHANGE:
         if (IDeviceEnumerator* model = GetDeviceEnumerator())
             model->OnDeviceChange(wParam, reinterpret_cast<DEV_BROADCAST_HDR*>(lParam));

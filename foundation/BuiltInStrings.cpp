@@ -38,6 +38,13 @@ const BuiltInText kLocalizable[] = {
     {L"Auto", nullptr},
     {L"Manual", nullptr},
     {L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.", nullptr},
+    {L"Cannot record into this folder. Please choose another folder in Settings.", nullptr},
+    {L"Snapshot not saved: the folder cannot be made", nullptr},
+    {L"Snapshot not saved: the file cannot be written", nullptr},
+    {L"The interval snapshots have stopped.", nullptr},
+    {L"Snapshots and recordings cannot be saved in this folder. Please choose another folder.", nullptr},
+    {L"The camera could not be opened", nullptr},
+    {L"No camera is connected", nullptr},
 };
 
 const BuiltInText kColorPick[] = {

@@ -1,6 +1,7 @@
 #include "foundation/FileHelpers.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "foundation/UniqueHandle.h"
 
@@ -47,6 +48,24 @@ bool EnsureDirectory(const std::wstring& path) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return true;
     return CreateDirectoryRecursive(path.c_str());
+}
+
+bool CanWriteInFolder(const std::wstring& folder) {
+    // A drive path ("D:\Lessons") or a network path ("\\server\share"); a relative one would
+    // depend on the folder the program was started from.
+    const bool drive = folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\';
+    const bool network = folder.compare(0, 2, L"\\\\") == 0;
+    if ((!drive && !network) || !EnsureDirectory(folder))
+        return false;
+    wchar_t name[64] = {};
+    swprintf(name, 64, L"~pellatix-%lu-%lu.tmp", GetCurrentProcessId(), GetTickCount());
+    const bool slash = !folder.empty() && folder.back() == L'\\';
+    const std::wstring probe = folder + (slash ? L"" : L"\\") + name;
+    // Deleted by the system when the handle closes.
+    UniqueFileHandle file(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                      nullptr));
+    return file.IsValid();
 }
 
 bool CreateDirectoryRecursive(const wchar_t* path) {

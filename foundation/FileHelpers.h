@@ -17,6 +17,9 @@ std::wstring GetModuleDirectory();
 bool FileExists(const std::wstring& path);
 // True when the path is an existing folder or could be created with its missing parents.
 bool EnsureDirectory(const std::wstring& path);
+// True when the folder exists or could be made, and a file can be created in it: a probe file
+// is made there and deleted again. False for an empty or relative path.
+bool CanWriteInFolder(const std::wstring& folder);
 // Creates the folder after its missing parents; false for a path without a backslash.
 bool CreateDirectoryRecursive(const wchar_t* path);
 // The last occurrence of `c` in `text`, or null.

@@ -34,6 +34,9 @@ public:
     // IInitializable
     HRESULT STDMETHODCALLTYPE Initialize() override { return S_OK; }
 
+    // The label shown over the track (user-interface thread, as SetLabel).
+    const std::wstring& CurrentLabel() const { return m_label; }
+
     // IWindowMessageHandler
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F point) override;
     HRESULT STDMETHODCALLTYPE OnLeftButtonUp(D2D1_POINT_2F point) override;

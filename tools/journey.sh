@@ -308,6 +308,27 @@ step_back_to_live_mode() {
     expect_pixel "$file" 0.90 0.60 "255 255 255" "camera picture again (white quadrant)"
 }
 
+# A file now stands where the record folder was (a stick pulled out and another one in its
+# place), so the folder cannot be made again. Record answers with a message box naming the
+# folder; then the settings button opens the settings, where another folder would be chosen.
+step_record_into_a_missing_folder() {
+    local folder=$out/snapshots moved=$out/snapshots-moved told
+    step "record into a record folder that is gone"
+    mv "$folder" "$moved" && echo "not a folder" >"$folder" || fail "the record folder could not be moved away"
+    press bottom 1
+    told=$(drive dialog 20 1) || fail "no message box after Record with the record folder gone"
+    echo "told: $(tr '\n' ' ' <<<"$told")"
+    grep -qiF "$(winpath "$folder")" <<<"$told" || fail "the message box does not name the record folder: $told"
+    press bottom 0
+    told=$(drive dialog 20 2) || fail "Settings did not open after the failed recording"
+    [ "$(head -n 1 <<<"$told")" = "Setting" ] || fail "the settings button opened \"$(head -n 1 <<<"$told")\""
+    rm -f "$folder" && mv "$moved" "$folder" || fail "the record folder could not be put back"
+    # The uncovered buttons are painted again from outside, as after the file dialog.
+    drive repaint >/dev/null || fail "no main window to repaint"
+    sleep 1
+    seen 8-record-folder-gone live 16/9 "0.25 0.75 0 0 255 blue quadrant"
+}
+
 step_close_the_window() {
     step "close the window"
     drive close >/dev/null || fail "no main window to close"
@@ -322,6 +343,7 @@ steps=(
     step_drawing_board
     step_playback
     step_back_to_live_mode
+    step_record_into_a_missing_folder
     step_close_the_window
 )
 for run_step in "${steps[@]}"; do

@@ -180,19 +180,121 @@ TEST_F(PreviewWindowTest, RecordingCountsOnlyWhenTheEngineReallyStartedOne) {
         EXPECT_EQ(c.calls, TakeUiCalls());
         m_preview.object->StopRecording();
     }
+}
 
-    // A record folder that cannot be made starts nothing.
-    const std::wstring file = m_preview.object->m_recordPath + L"\\not-a-folder";
+namespace {
+
+// The OK-only boxes the program shows, answered at once.
+struct ShownMessages {
+    std::vector<std::wstring> texts;
+    HWND owner = nullptr;
+} g_shown;
+
+int KeepMessage(HWND owner, const wchar_t* text, int okOnly) {
+    EXPECT_EQ(1, okOnly) << "a notice, not a question";
+    g_shown.texts.push_back(text);
+    g_shown.owner = owner;
+    return IDOK;
+}
+
+// A path where a folder cannot be made: below a file.
+std::wstring FolderBelowAFile(const std::wstring& folder) {
+    const std::wstring file = folder + L"\\not-a-folder";
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    EXPECT_NE(INVALID_HANDLE_VALUE, handle);
     CloseHandle(handle);
-    m_preview.object->m_recordPath = file + L"\\inside";
-    m_engines->live->startRecordResult = S_OK;
-    m_engines->log.Take();
-    EXPECT_TRUE(FAILED(m_preview.object->StartRecording()));
-    EXPECT_FALSE(m_preview.object->IsRecording());
-    EXPECT_EQ(Calls{}, TakeUiCalls());
-    DeleteFileW(file.c_str());
+    return file + L"\\inside";
+}
+
+} // namespace
+
+TEST_F(PreviewWindowTest, RecordingIntoAnUnusableFolderSaysSoAndGivesTheSettingsBack) {
+    Start();
+    MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+    const std::wstring message =
+        GetLocalizedString(L"Cannot record into this folder. Please choose another folder in Settings.");
+    // A removed stick or deleted folder that cannot be made again, an empty folder setting, a
+    // folder relative to wherever the program was started.
+    const std::wstring folders[] = {FolderBelowAFile(m_folder), L"", L"Lessons\\Recordings"};
+    for (const std::wstring& folder : folders) {
+        SCOPED_TRACE(Narrow(folder));
+        m_preview.object->m_recordPath = folder;
+        g_shown = {};
+        m_engines->log.Take();
+        EXPECT_TRUE(FAILED(m_preview.object->StartRecording()));
+        EXPECT_FALSE(m_preview.object->IsRecording());
+        // No recording was asked of the engine; the bars hear that none runs, which gives the
+        // settings back.
+        EXPECT_EQ(Calls({"live.Notify(15,1)"}), TakeUiCalls());
+        ASSERT_EQ(1u, g_shown.texts.size());
+        EXPECT_EQ(message + L"\n" + folder, g_shown.texts[0]);
+        EXPECT_EQ(PreviewHandle(), g_shown.owner);
+    }
+    DeleteFileW((m_folder + L"\\not-a-folder").c_str());
+    SetMessageBoxPresenter(previous);
+}
+
+TEST_F(PreviewWindowTest, ARecordingThatEndedByItselfIsNotAskedAboutWhenLeavingTheLiveMode) {
+    Start();
+    WindowPreview* preview = m_preview.object;
+    MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+    ASSERT_EQ(S_OK, preview->StartRecording());
+    ASSERT_TRUE(preview->IsRecording());
+    // The recorder stopped (its file did not grow, its writer was lost): the engine says so.
+    Command(TC::EngineNotification, EngineNotification::RecordStopped, 1);
+    EXPECT_FALSE(preview->IsRecording());
+    g_shown = {};
+    EXPECT_EQ(0, preview->ConfirmLeaveMode(1));
+    EXPECT_TRUE(g_shown.texts.empty()) << "asked about a recording that had already ended";
+    SetMessageBoxPresenter(previous);
+}
+
+TEST_F(PreviewWindowTest, ASnapshotThatIsNotSavedIsToldOnTheTipOrInABoxInFullView) {
+    Start();
+    WindowPreview* preview = m_preview.object;
+    MessageBoxPresenter previous = SetMessageBoxPresenter(KeepMessage);
+    const std::wstring blocked = FolderBelowAFile(m_folder);
+    const std::wstring folderText = GetLocalizedString(L"Snapshot not saved: the folder cannot be made");
+    const std::wstring fileText = GetLocalizedString(L"Snapshot not saved: the file cannot be written");
+    struct Case {
+        const char* name;
+        std::wstring folder;
+        HRESULT engineResult;
+        bool barsShown;
+        std::wstring told; // empty: nothing told
+        bool onTip;
+    } cases[] = {
+        {"saved", m_folder, S_OK, true, L"", false},
+        {"folder cannot be made", blocked, S_OK, true, folderText + L"\n" + blocked, true},
+        {"file cannot be written", m_folder, E_ACCESSDENIED, true, fileText + L"\n" + m_folder, true},
+        {"in full view", blocked, S_OK, false, folderText + L"\n" + blocked, false},
+        {"bars back", m_folder, HRESULT_FROM_WIN32(ERROR_DISK_FULL), true, fileText + L"\n" + m_folder, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preview->m_recordPath = c.folder;
+        m_engines->live->snapshotResult = c.engineResult;
+        Command(TC::FullView, c.barsShown ? 1 : 0);
+        m_engines->live->lastTip = nullptr;
+        g_shown = {};
+        m_engines->log.Take();
+        const HRESULT hr = preview->TakeSnapshot();
+        EXPECT_EQ(c.told.empty(), SUCCEEDED(hr));
+        const Calls calls = TakeUiCalls();
+        const bool tipSent = std::find(calls.begin(), calls.end(), "live.Notify(6,address)") != calls.end();
+        EXPECT_EQ(c.onTip, tipSent);
+        if (c.onTip) {
+            ASSERT_NE(nullptr, m_engines->live->lastTip);
+            EXPECT_EQ(c.told, m_engines->live->lastTip->text);
+            EXPECT_NE(std::wstring::npos, m_engines->live->lastTip->iconPath.find(L"button_snapshoot.png"));
+        }
+        EXPECT_EQ(!c.told.empty() && !c.onTip ? 1u : 0u, g_shown.texts.size());
+        if (!g_shown.texts.empty()) {
+            EXPECT_EQ(c.told, g_shown.texts[0]);
+        }
+    }
+    DeleteFileW((m_folder + L"\\not-a-folder").c_str());
+    SetMessageBoxPresenter(previous);
 }
 
 namespace {

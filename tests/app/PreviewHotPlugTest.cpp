@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
+#include "foundation/Localization.h"
 #include "foundation/Settings.h"
 #include "tests/app/PreviewFixture.h"
 #include "tests/support/VideoInputRegistration.h"
@@ -163,6 +165,61 @@ TEST_F(PreviewHotPlugTest, UnpluggingTheCameraOutsideTheLiveModeOnlyClosesIt) {
     EXPECT_EQ(Calls{}, CameraCalls());
     preview->SwitchMode(WindowPreview::ModeLive);
     EXPECT_EQ(Calls({"live.OpenCamera(0,0)"}), CameraCalls());
+}
+
+TEST_F(PreviewHotPlugTest, ACameraThatCannotBeOpenedAgainIsToldOnTheTip) {
+    m_a = Plug(L"A", kCameraA);
+    Broadcast(DBT_DEVICEARRIVAL);
+    Start();
+    WindowPreview* preview = m_preview.object;
+    EXPECT_EQ(Calls({"live.OpenCamera(0,0)"}), CameraCalls());
+    RecordingEngine* live = m_engines->live;
+    live->openCameraResult = E_FAIL;
+    const std::wstring told = GetLocalizedString(L"The camera could not be opened") + L"\n";
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::wstring reason; // the tip's second line
+    } steps[] = {
+        {"the camera is unplugged",
+         [&] {
+             m_a->Unplug();
+             SendToWindow(DBT_DEVICEREMOVECOMPLETE);
+         },
+         GetLocalizedString(L"No camera is connected")},
+        {"another camera is plugged in",
+         [&] {
+             m_b = Plug(L"B", kCameraB);
+             SendToWindow(DBT_DEVICEARRIVAL);
+         },
+         L"Virtual Camera PellatixPreviewB"},
+        {"the settings reopen it", [&] { preview->ReopenCamera(); }, L"Virtual Camera PellatixPreviewB"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        live->lastTip = nullptr;
+        step.act();
+        Calls calls = CameraCalls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ("live.OpenCamera(0,0)", calls.back());
+        // The worker's report arrives as a posted message.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        ASSERT_NE(nullptr, live->lastTip);
+        EXPECT_EQ(told + step.reason, live->lastTip->text);
+        EXPECT_NE(std::wstring::npos, live->lastTip->iconPath.find(L"button_livemode.png"));
+    }
+
+    // A camera that opens tells nothing.
+    live->openCameraResult = S_OK;
+    live->lastTip = nullptr;
+    preview->ReopenCamera();
+    CameraCalls();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(nullptr, live->lastTip);
 }
 
 TEST_F(PreviewWindowTest, MicrophoneChangesReopenTheMicrophoneOnTheUserInterfaceThread) {

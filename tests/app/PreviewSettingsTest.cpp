@@ -230,8 +230,14 @@ TEST_F(PreviewDialogsTest, OpenMediaTellsRecordingsFromPicturesByTheirExtension)
     };
     for (const Case& c : cases) {
         g_answers.chosenPath = c.path;
+        m_engines->playback->lastTip = nullptr;
         Command(TC::OpenMedia);
         EXPECT_EQ(c.calls, TakeUiCalls()) << Narrow(c.path);
+        // The tip names the file under the localised "Open file", with the open-file icon.
+        ASSERT_NE(nullptr, m_engines->playback->lastTip) << Narrow(c.path);
+        EXPECT_EQ(GetLocalizedString(L"Open file") + L"\n" + c.tipName, m_engines->playback->lastTip->text);
+        EXPECT_EQ(GetModuleDirectory() + L"Resources\\button_openfile.png", m_engines->playback->lastTip->iconPath);
+        EXPECT_EQ(203, m_engines->playback->lastTip->iconNumber);
         EXPECT_EQ(m_folder, g_answers.seen.lpstrInitialDir);
         EXPECT_EQ(1u, g_answers.seen.nFilterIndex);
     }

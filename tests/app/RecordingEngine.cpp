@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/CommandCodes.h"
+
 namespace {
 
 std::string Format(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
@@ -232,7 +234,7 @@ HRESULT RecordingEngine::CopySelection() {
 }
 HRESULT RecordingEngine::Snapshot(const std::wstring& folder, int mode) {
     Log(Format("Snapshot(%s,%d)", Narrow(folder).c_str(), mode));
-    return S_OK;
+    return snapshotResult;
 }
 HRESULT RecordingEngine::ImportPictures(const std::wstring& path) {
     Log("ImportPictures(" + Narrow(path) + ")");
@@ -256,6 +258,8 @@ HRESULT RecordingEngine::SetAutoFocus(bool on) {
 }
 HRESULT RecordingEngine::Notify(int code, LPARAM lParam) {
     Log(Format("Notify(%d,%s)", code, lParam > 0xFFFF ? "address" : std::to_string(lParam).c_str()));
+    if (code == EngineNotification::ShowTip)
+        lastTip = reinterpret_cast<const TipInfo*>(lParam);
     return S_OK;
 }
 void RecordingEngine::SetFullScreen(BOOL fullScreen) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/PreviewEngine.h"
+#include "drawing/TipInfo.h"
 
 class EngineCallLog {
 public:
@@ -29,6 +30,9 @@ public:
 
     HRESULT startRecordResult = S_OK;
     HRESULT openCameraResult = S_OK;
+    HRESULT snapshotResult = S_OK;
+    // The record of the last tip notification; it belongs to the preview window.
+    const TipInfo* lastTip = nullptr;
     DrawingState exported; // handed out by ExportDrawingState
     // Close sets this event, then sends the engine notification "record stopped" to this
     // window, as a camera close that ends a recording does.

@@ -55,6 +55,8 @@ HRESULT BarHost::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (c.code == ToolbarCommand::IntervalTimer && lParam)
         c.point = *reinterpret_cast<const POINT*>(lParam);
     m_commands.push_back(c);
+    if (m_answer)
+        m_answer(c.code, c.high);
     const bool mode = c.code == ToolbarCommand::ModeLive || c.code == ToolbarCommand::ModePlayback ||
                       c.code == ToolbarCommand::ModeDrawing;
     return mode ? m_modeAnswer : S_OK;

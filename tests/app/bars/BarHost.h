@@ -43,6 +43,9 @@ public:
     void Clear() { m_commands.clear(); }
     // What the host answers to the mode codes: 0 accepts, 1 declines.
     void SetModeAnswer(HRESULT answer) { m_modeAnswer = answer; }
+    // Called with each command while the sender waits, as the program answers some commands
+    // before the sender goes on (a message box, events sent back to the bar).
+    void SetAnswer(std::function<void(WORD code, WORD high)> answer) { m_answer = std::move(answer); }
 
     HRESULT STDMETHODCALLTYPE OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -53,6 +56,7 @@ protected:
 private:
     std::vector<Command> m_commands;
     HRESULT m_modeAnswer = S_OK;
+    std::function<void(WORD code, WORD high)> m_answer;
 };
 
 // A bar made through its create function with its window in the host.

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "BarHost.h"
+#include "app/BarSupport.h"
 #include "app/CommandCodes.h"
 #include "app/IWindowBar.h"
 #include "app/WindowBottomBar.h"
+#include "foundation/ISlider.h"
+#include "foundation/Slider.h"
+#include "foundation/Text.h"
 
 using namespace BarTesting;
 using P = std::pair<WORD, WORD>;
@@ -19,6 +23,14 @@ constexpr int kSettings = 25, kRecord = 70, kAutoFocus = 200, kZoomOut = 245, kZ
               kRotation = 525;
 constexpr int kOpen = 25, kPlay = 70, kElapsed = 125, kPosition = 310, kEndTime = 495, kVolume = 580;
 constexpr int kAspect = 25, kCanvasSize = 110, kWhite = 195, kBlack = 240;
+
+// The widget object behind a bar's widget window.
+template <class T> T* WidgetObject(Vesko::WindowApiHelpers::IWindow* widget) {
+    ComPointer<Vesko::WindowApiHelpers::IWindowMessageHandler> handler;
+    if (!widget || FAILED(widget->GetMessageHandler(handler.ReleaseAndGetAddressOf())))
+        return nullptr;
+    return static_cast<T*>(static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(handler.Get()));
+}
 
 class BottomBarTest : public BarFixture {
 protected:
@@ -93,6 +105,22 @@ TEST_F(BottomBarTest, RecordButtonAsksByItsIconWhichChangesOnlyWithTheRecordingE
     EXPECT_NE(nullptr, bar.WidgetAt(135, kY));
     Event(bar, EngineNotification::RecordStopped, 1);
     EXPECT_EQ(nullptr, bar.WidgetAt(135, kY));
+}
+
+TEST_F(BottomBarTest, ARecordingRefusedWhileTheRecordClickIsHandledLeavesTheSettingsUsable) {
+    Bar bar = Make();
+    Event(bar, EngineNotification::CameraOpened, 1);
+    // The program refuses at once (a folder that cannot be used, too little space): it shows its
+    // message box, in whose message loop "record stopped" reaches the bar before the click ends.
+    m_host->SetAnswer([&](WORD code, WORD high) {
+        if (code == ToolbarCommand::Record && high == 1)
+            Event(bar, EngineNotification::RecordStopped, 1);
+    });
+    Click(bar, kRecord, kY);
+    m_host->SetAnswer(nullptr);
+    m_host->Clear();
+    Click(bar, kSettings, kY);
+    EXPECT_EQ(std::vector<P>{P(ToolbarCommand::OpenSettings, 0)}, m_host->Codes());
 }
 
 TEST_F(BottomBarTest, EachModeShowsItsOwnWidgets) {
@@ -191,4 +219,61 @@ TEST_F(BottomBarTest, PlayButtonFollowsThePlaybackEvents) {
     Event(bar, EngineNotification::PlaybackClosed, 0);
     EXPECT_EQ(nullptr, bar.WidgetAt(kPlay, kY));
     EXPECT_NE(nullptr, bar.WidgetAt(kOpen, kY));
+}
+
+TEST_F(BottomBarTest, LiveDisplaysFollowTheirEvents) {
+    Bar bar = Make();
+    Event(bar, EngineNotification::CameraOpened, 1);
+    Event(bar, EngineNotification::RecordStarted, 1);
+    enum Reading { SliderValue, LabelText, SliderLabel };
+    struct Case {
+        const char* name;
+        int mode;
+        WORD event;
+        LPARAM value;
+        int x;
+        Reading reading;
+        int number;
+        const wchar_t* text;
+    } cases[] = {
+        {"brightness", 0, EngineNotification::BrightnessValue, 640, kBrightness, SliderValue, 640, nullptr},
+        {"recording time", 0, EngineNotification::RecordTime, reinterpret_cast<LPARAM>(L"00:01:05"), 135, LabelText, 0,
+         L"00:01:05"},
+        {"end time", 1, EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(L"00:02:30"), kEndTime,
+         LabelText, 0, L"00:02:30"},
+        {"elapsed time", 1, EngineNotification::PlaybackElapsed, reinterpret_cast<LPARAM>(L"00:00:12"), kElapsed,
+         LabelText, 0, L"00:00:12"},
+        {"position", 1, EngineNotification::PlaybackPosition, 300, kPosition, SliderValue, 300, nullptr},
+        {"resolution", 1, EngineNotification::VideoResolution, reinterpret_cast<LPARAM>(L"1920 x 1080"), kPosition,
+         SliderLabel, 0, L"1920 x 1080"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMode(bar, c.mode);
+        Event(bar, c.event, c.value);
+        Vesko::WindowApiHelpers::IWindow* widget = bar.WidgetAt(c.x, kY);
+        ASSERT_NE(nullptr, widget);
+        switch (c.reading) {
+        case SliderValue: {
+            ComPointer<ISlider> slider = BarSupport::WidgetAs<ISlider>(widget);
+            ASSERT_TRUE(slider);
+            int value = -1;
+            slider->GetValue(&value);
+            EXPECT_EQ(c.number, value);
+            break;
+        }
+        case LabelText: {
+            Text* label = WidgetObject<Text>(widget);
+            ASSERT_NE(nullptr, label);
+            EXPECT_EQ(std::wstring(c.text), label->CurrentText());
+            break;
+        }
+        case SliderLabel: {
+            Slider* slider = WidgetObject<Slider>(widget);
+            ASSERT_NE(nullptr, slider);
+            EXPECT_EQ(std::wstring(c.text), slider->CurrentLabel());
+            break;
+        }
+        }
+    }
 }

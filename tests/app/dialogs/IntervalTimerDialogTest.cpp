@@ -21,6 +21,7 @@
 #include "foundation/Settings.h"
 #include "tests/app/PreviewFixture.h"
 #include "tests/support/PictureFiles.h"
+#include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
 
 namespace {
@@ -103,6 +104,17 @@ protected:
             if (call.find(".Snapshot(") != std::string::npos)
                 m_snapshots.push_back(call);
         return m_snapshots.size();
+    }
+    // Opens the dialog and runs a series of three snapshots, one every two seconds, whose ticks
+    // the test sends itself.
+    HWND RunThreeAtTwoSecondsByHand() {
+        HWND dialog = Open();
+        EXPECT_TRUE(IsWindow(dialog));
+        Type(dialog, IntervalTimerDialog::SecondsEdit, L"2");
+        Type(dialog, IntervalTimerDialog::CountEdit, L"3");
+        Click(dialog, IntervalTimerDialog::RunButton);
+        KillTimer(dialog, 0);
+        return dialog;
     }
     std::vector<std::string> m_snapshots;
 };
@@ -306,5 +318,132 @@ TEST_F(IntervalTimerDialogTest, ClosingWhileRunningAsksAndDestroysTheDialog) {
     EXPECT_EQ(1, g_questions);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(nullptr, m_preview.object->m_intervalDialog);
+    SetMessageBoxPresenter(previous);
+}
+
+namespace {
+
+// A tick of the dialog's one-second timer, sent when the test says (the timer itself is killed).
+void Tick(HWND dialog) {
+    SendMessageW(dialog, WM_TIMER, 0, 0);
+}
+
+std::vector<std::wstring> g_told;
+int KeepNotice(HWND, const wchar_t* text, int okOnly) {
+    EXPECT_EQ(1, okOnly);
+    g_told.push_back(text);
+    return IDOK;
+}
+
+// The series has stopped, with `done` saved, and the user was told once why: `why` and the folder.
+void ExpectStoppedSaying(HWND dialog, const WindowPreview& p, const wchar_t* done, const wchar_t* why,
+                         const std::wstring& folder) {
+    EXPECT_EQ(WindowPreview::IntervalIdle, p.m_intervalState);
+    EXPECT_EQ(std::wstring(done), Text(dialog, IntervalTimerDialog::DoneLabel)) << "only saved snapshots count";
+    EXPECT_EQ(L"Run", Text(dialog, IntervalTimerDialog::RunButton));
+    ASSERT_EQ(1u, g_told.size());
+    EXPECT_EQ(GetLocalizedString(L"The interval snapshots have stopped.") + L"\n" + GetLocalizedString(why) + L"\n" +
+                  folder,
+              g_told[0]);
+}
+
+} // namespace
+
+TEST_F(IntervalTimerDialogTest, PauseKeepsTheCountAndAChangeWhilePausedEndsTheSeries) {
+    Start();
+    HWND dialog = RunThreeAtTwoSecondsByHand();
+    TakeUiCalls();
+    WindowPreview* p = m_preview.object;
+    enum Action { TickOnce, ClickRun, TypeThreeSeconds };
+    struct Step {
+        Action action;
+        int state;
+        int elapsed;
+        size_t snapshots;
+        const wchar_t* done;
+        const wchar_t* run;
+        int progress; // -1: not checked
+    } steps[] = {
+        {TickOnce, WindowPreview::IntervalRunning, 1, 0, L"0/3", L"Pause", 16},
+        {TickOnce, WindowPreview::IntervalRunning, 2, 1, L"1/3", L"Pause", 33},
+        {ClickRun, WindowPreview::IntervalPaused, 2, 1, L"1/3", L"Run", -1},
+        {TickOnce, WindowPreview::IntervalPaused, 2, 1, L"1/3", L"Run", 33}, // paused: nothing counts
+        {TickOnce, WindowPreview::IntervalPaused, 2, 1, L"1/3", L"Run", 33},
+        {ClickRun, WindowPreview::IntervalRunning, 2, 1, L"1/3", L"Pause", 0}, // shows 0 until the next tick
+        {TickOnce, WindowPreview::IntervalRunning, 3, 1, L"1/3", L"Pause", 50},
+        {TickOnce, WindowPreview::IntervalRunning, 4, 2, L"2/3", L"Pause", 66},
+        {ClickRun, WindowPreview::IntervalPaused, 4, 2, L"2/3", L"Run", -1},
+        // A change while paused ends the series at the next tick.
+        {TypeThreeSeconds, WindowPreview::IntervalIdle, 4, 2, L"0/3", L"Run", -1},
+        {TickOnce, WindowPreview::IntervalIdle, 0, 2, L"2/3", L"Run", -1},
+        // Run starts a new series from the beginning, with the new period.
+        {ClickRun, WindowPreview::IntervalRunning, 0, 2, L"0/3", L"Pause", 0},
+        {TickOnce, WindowPreview::IntervalRunning, 1, 2, L"0/3", L"Pause", -1},
+        {TickOnce, WindowPreview::IntervalRunning, 2, 2, L"0/3", L"Pause", -1},
+        {TickOnce, WindowPreview::IntervalRunning, 3, 3, L"1/3", L"Pause", 33},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << index++);
+        switch (step.action) {
+        case TickOnce:
+            Tick(dialog);
+            break;
+        case ClickRun: {
+            const bool fromIdle = p->m_intervalState == WindowPreview::IntervalIdle;
+            Click(dialog, IntervalTimerDialog::RunButton);
+            if (fromIdle)
+                KillTimer(dialog, 0); // the test ticks by hand
+            break;
+        }
+        case TypeThreeSeconds:
+            Type(dialog, IntervalTimerDialog::SecondsEdit, L"3");
+            break;
+        }
+        EXPECT_EQ(step.state, p->m_intervalState);
+        EXPECT_EQ(step.elapsed, p->m_intervalElapsed);
+        EXPECT_EQ(step.snapshots, Snapshots());
+        EXPECT_EQ(std::wstring(step.done), Text(dialog, IntervalTimerDialog::DoneLabel));
+        EXPECT_EQ(std::wstring(step.run), Text(dialog, IntervalTimerDialog::RunButton));
+        // The values can be changed only while the series does not run.
+        EXPECT_EQ(step.state != WindowPreview::IntervalRunning,
+                  IsWindowEnabled(GetDlgItem(dialog, IntervalTimerDialog::SecondsEdit)) != FALSE);
+        if (step.progress >= 0) {
+            EXPECT_EQ(step.progress, SendDlgItemMessageW(dialog, IntervalTimerDialog::Progress, PBM_GETPOS, 0, 0));
+        }
+    }
+}
+
+TEST_F(IntervalTimerDialogTest, ASeriesCountsOnlySavedSnapshotsAndStopsSayingWhyWhenOneFails) {
+    Start();
+    MessageBoxPresenter previous = SetMessageBoxPresenter(KeepNotice);
+    HWND dialog = RunThreeAtTwoSecondsByHand();
+    g_told.clear();
+    Tick(dialog);
+    Tick(dialog);
+    EXPECT_EQ(L"1/3", Text(dialog, IntervalTimerDialog::DoneLabel));
+
+    // The disk fills up: the next snapshot is not written.
+    m_engines->live->snapshotResult = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    Tick(dialog);
+    Tick(dialog);
+    ExpectStoppedSaying(dialog, *m_preview.object, L"1/3", L"Snapshot not saved: the file cannot be written", m_folder);
+    SetMessageBoxPresenter(previous);
+}
+
+TEST_F(IntervalTimerSnapshotFilesTest, ASeriesIntoAFolderThatCannotBeMadeStopsAtItsFirstSnapshot) {
+    // A file where the record folder should be: the drawing board's snapshots cannot be saved.
+    ASSERT_TRUE(TestSupport::WriteFileBytes(m_pictures, "not a folder"));
+    Start();
+    ASSERT_EQ(S_OK, m_preview.object->SwitchMode(WindowPreview::ModeDrawing));
+    MessageBoxPresenter previous = SetMessageBoxPresenter(KeepNotice);
+    HWND dialog = RunThreeAtTwoSecondsByHand();
+    g_told.clear();
+    Tick(dialog);
+    Tick(dialog);
+    ExpectStoppedSaying(dialog, *m_preview.object, L"0/3", L"Snapshot not saved: the folder cannot be made",
+                        m_pictures);
+    Tick(dialog);
+    EXPECT_EQ(1u, g_told.size()) << "told once";
     SetMessageBoxPresenter(previous);
 }

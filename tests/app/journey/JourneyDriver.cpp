@@ -22,6 +22,9 @@
 //                                           steps and releases there
 //   JourneyDriver openfile <seconds> <path> waits for the program's file dialog, types the path
 //                                           into its file-name box and presses Enter
+//   JourneyDriver dialog <seconds> <id>     waits for the program's dialog (a message box, the
+//                                           settings), prints its caption and each label's
+//                                           text, one a line, and clicks its button <id>
 //   JourneyDriver close                     posts WM_CLOSE to the main window, as its close
 //                                           button does
 //   JourneyDriver makeavi <jpeg> <width> <height> <frames> <out.avi>
@@ -41,6 +44,12 @@
 #include "tests/support/TempFolderOverride.h"
 
 namespace {
+
+std::wstring WindowTextOf(HWND window) {
+    std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return text.data();
+}
 
 HWND FindProgramWindow() {
     HWND found = nullptr;
@@ -239,25 +248,59 @@ HWND FindFileDialog(HWND main) {
     return search.found;
 }
 
-int OpenFile(int seconds, const std::wstring& path) {
+// Waits (`seconds` at most) for the program's dialog; null when none came.
+HWND WaitForProgramDialog(int seconds) {
     HWND main = FindProgramWindow();
-    if (!main)
-        return 2;
     HWND dialog = nullptr;
-    for (int waited = 0; waited <= seconds * 10 && !dialog; ++waited) {
+    for (int waited = 0; main && waited <= seconds * 10 && !dialog; ++waited) {
         dialog = FindFileDialog(main);
         if (!dialog)
             Sleep(100);
     }
+    return dialog;
+}
+
+// Waits (10 s at most) for the dialog to close: 0 when it did, else 2.
+int WaitUntilClosed(HWND dialog) {
+    for (int waited = 0; waited < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++waited)
+        Sleep(100);
+    return IsWindow(dialog) && IsWindowVisible(dialog) ? 2 : 0;
+}
+
+int OpenFile(int seconds, const std::wstring& path) {
+    HWND dialog = WaitForProgramDialog(seconds);
     if (!dialog)
         return 2;
     Sleep(500); // the dialog fills its lists once shown; typing goes to its file-name box
     SetForegroundWindow(dialog);
     Type(path);
     Key(VK_RETURN);
-    for (int waited = 0; waited < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++waited)
-        Sleep(100);
-    return IsWindow(dialog) && IsWindowVisible(dialog) ? 2 : 0;
+    return WaitUntilClosed(dialog);
+}
+
+// Waits for the program's dialog (a message box or the settings), prints its caption and the
+// text of each of its labels, one a line, and clicks its button `id`.
+int AnswerDialog(int seconds, int id) {
+    HWND dialog = WaitForProgramDialog(seconds);
+    if (!dialog)
+        return 2;
+    Sleep(500); // shown: its texts are in place
+    std::printf("%ls\n", WindowTextOf(dialog).c_str());
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (_wcsicmp(name, L"Static") == 0 && IsWindowVisible(child))
+            std::printf("%ls\n", WindowTextOf(child).c_str());
+    }
+    std::fflush(stdout);
+    HWND button = GetDlgItem(dialog, id);
+    if (!button || !IsWindowVisible(button))
+        return 2;
+    RECT rect;
+    GetWindowRect(button, &rect);
+    SetForegroundWindow(dialog);
+    Click((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    return WaitUntilClosed(dialog);
 }
 
 int MakeAvi(const std::wstring& jpeg, int width, int height, int frames, const std::wstring& out) {
@@ -358,6 +401,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"openfile" && argc >= 4)
         return OpenFile(_wtoi(argv[2]), argv[3]);
+    if (command == L"dialog" && argc >= 4)
+        return AnswerDialog(_wtoi(argv[2]), _wtoi(argv[3]));
     if (command == L"close") {
         HWND hwnd = FindProgramWindow();
         if (!hwnd)
@@ -367,6 +412,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"makeavi" && argc >= 7)
         return MakeAvi(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), argv[6]);
-    std::fprintf(stderr, "usage: JourneyDriver find|locate|count|widgets|area|windows|repaint|click|drag|openfile|close|makeavi ...\n");
+    std::fprintf(stderr,
+                 "usage: JourneyDriver find|locate|count|widgets|area|windows|repaint|click|drag|openfile|dialog|close|"
+                 "makeavi ...\n");
     return 1;
 }
