@@ -30,6 +30,13 @@
 //   JourneyDriver makeavi <jpeg> <width> <height> <frames> <out.avi>
 //                                           writes an MJPG AVI at 10 frames a second whose
 //                                           every frame is the JPEG file, for the playback step
+//   JourneyDriver cycle <cycles> <every> <snapshot-every> <dwell-ms> <mode>...
+//                                           switches the modes (the top bar's n-th button) in
+//                                           turn, <cycles> times, staying <dwell-ms> in each; a
+//                                           snapshot at the end of every <snapshot-every>-th cycle
+//                                           (0: none); prints "cycle <n>" before the first and
+//                                           after every <every>-th, when tools/mode-cycle-memory.sh
+//                                           reads the program's memory
 // Exit codes: 0 done, 2 not found, 1 usage.
 
 #include <windows.h>
@@ -315,6 +322,59 @@ int MakeAvi(const std::wstring& jpeg, int width, int height, int frames, const s
     return TestSupport::WriteFileBytes(out, TestSupport::BuildMjpegAvi(avi)) ? 0 : 2;
 }
 
+// ---- Mode cycles, for the memory measurement ----
+
+// The visible widgets of a bar, or -1 when the bar is not there.
+int WidgetCount(const std::wstring& bar) {
+    std::vector<Child> widgets;
+    return BarWidgets(bar, &widgets) ? static_cast<int>(widgets.size()) : -1;
+}
+
+// A line for the reader of the program's memory, at once.
+void ReportCycle(int cycle) {
+    std::printf("cycle %d\n", cycle);
+    std::fflush(stdout);
+}
+
+// Presses the top bar's n-th mode button and waits until the bottom bar shows other widgets
+// and the main window has handled what the switch posted.
+bool SwitchMode(HWND main, int mode) {
+    const int before = WidgetCount(L"bottom");
+    POINT centre;
+    if (!Locate(L"top", mode, &centre))
+        return false;
+    Click(centre.x, centre.y);
+    for (int waited = 0; waited < 600 && WidgetCount(L"bottom") == before; ++waited)
+        Sleep(50);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+    return WidgetCount(L"bottom") != before;
+}
+
+int CycleModes(int cycles, int every, int snapshotEvery, int dwell, const std::vector<int>& modes) {
+    HWND main = FindProgramWindow();
+    if (!main || modes.empty() || every <= 0)
+        return 1;
+    ReportCycle(0);
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        for (int mode : modes) {
+            if (!SwitchMode(main, mode)) {
+                std::fprintf(stderr, "cycle %d: the switch to mode %d did not show\n", cycle, mode);
+                return 2;
+            }
+            Sleep(static_cast<DWORD>(dwell));
+        }
+        POINT snapshot;
+        if (snapshotEvery > 0 && cycle % snapshotEvery == 0 && Locate(L"left", 3, &snapshot)) {
+            Click(snapshot.x, snapshot.y);
+            Sleep(static_cast<DWORD>(dwell));
+        }
+        if (cycle % every == 0)
+            ReportCycle(cycle);
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -412,8 +472,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"makeavi" && argc >= 7)
         return MakeAvi(argv[2], _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), argv[6]);
-    std::fprintf(stderr,
-                 "usage: JourneyDriver find|locate|count|widgets|area|windows|repaint|click|drag|openfile|dialog|close|"
-                 "makeavi ...\n");
+    if (command == L"cycle" && argc >= 7) {
+        std::vector<int> modes;
+        for (int i = 6; i < argc; ++i)
+            modes.push_back(_wtoi(argv[i]));
+        return CycleModes(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), modes);
+    }
+    std::fprintf(stderr, "usage: JourneyDriver find|locate|count|widgets|area|windows|repaint|click|drag|openfile|"
+                         "dialog|close|makeavi|cycle ...\n");
     return 1;
 }
