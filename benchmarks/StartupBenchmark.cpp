@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CritSec.h"
+
 #include "tests/support/ScreenCapture.h"
 
 namespace {
@@ -194,6 +196,53 @@ private:
     std::string m_pending; // read, not yet a whole line
 };
 
+// Stamps the log's new lines as they come, every few milliseconds, on a thread of its own (a
+// look at the screen takes longer).
+class LogWatch {
+public:
+    explicit LogWatch(const LARGE_INTEGER& launch) : m_launch(launch) {
+        m_thread = CreateThread(nullptr, 0, &LogWatch::Main, this, 0, nullptr);
+    }
+    ~LogWatch() { Stop(); }
+    LogWatch(const LogWatch&) = delete;
+    LogWatch& operator=(const LogWatch&) = delete;
+
+    // Stops watching, after one last read; the lines with their times.
+    std::vector<std::pair<double, std::string>> Stop() {
+        if (m_thread) {
+            InterlockedExchange(&m_stop, 1);
+            WaitForSingleObject(m_thread, INFINITE);
+            CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+        CritSecGuard guard(m_lock);
+        return m_lines;
+    }
+
+private:
+    static DWORD WINAPI Main(void* parameter) {
+        auto* self = static_cast<LogWatch*>(parameter);
+        for (;;) {
+            const bool last = InterlockedCompareExchange(&self->m_stop, 0, 0) != 0;
+            for (std::string& line : self->m_tail.NewLines()) {
+                const double at = MillisecondsSince(self->m_launch);
+                CritSecGuard guard(self->m_lock);
+                self->m_lines.emplace_back(at, std::move(line));
+            }
+            if (last)
+                return 0;
+            Sleep(5);
+        }
+    }
+
+    LARGE_INTEGER m_launch;
+    LogTail m_tail; // the watching thread's
+    CCritSec m_lock;
+    std::vector<std::pair<double, std::string>> m_lines; // guarded by m_lock
+    volatile LONG m_stop = 0;
+    HANDLE m_thread = nullptr;
+};
+
 struct Run {
     double mainWindow = -1;
     double liveFrame = -1;
@@ -213,7 +262,6 @@ struct BarLook {
 
 Run StartOnce(const std::wstring& program) {
     Run run;
-    LogTail log;
     std::wstring folder = program.substr(0, program.find_last_of(L"\\/"));
     std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup = {};
@@ -221,6 +269,7 @@ Run StartOnce(const std::wstring& program) {
     PROCESS_INFORMATION process = {};
     LARGE_INTEGER launch;
     QueryPerformanceCounter(&launch);
+    LogWatch log(launch);
     if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                         &process)) {
         std::printf("the program could not be started: %lu\n", GetLastError());
@@ -236,8 +285,6 @@ Run StartOnce(const std::wstring& program) {
     TestSupport::ScreenCapture shot;
     for (;;) {
         const double now = MillisecondsSince(launch);
-        for (std::string& line : log.NewLines())
-            run.log.emplace_back(now, std::move(line));
         if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
             std::printf("the program ended by itself during its start\n");
             break;
@@ -325,8 +372,7 @@ Run StartOnce(const std::wstring& program) {
     GetExitCodeProcess(process.hProcess, &code);
     run.exitCode = static_cast<int>(code);
     CloseHandle(process.hProcess);
-    for (std::string& line : log.NewLines())
-        run.log.emplace_back(MillisecondsSince(launch), std::move(line));
+    run.log = log.Stop();
     return run;
 }
 
