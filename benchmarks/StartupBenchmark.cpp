@@ -30,6 +30,7 @@
 
 #include "foundation/CritSec.h"
 
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/ScreenCapture.h"
 
 namespace {
@@ -45,31 +46,6 @@ double MillisecondsSince(const LARGE_INTEGER& start) {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(g_frequency.QuadPart);
-}
-
-struct FindMain {
-    DWORD process;
-    HWND found;
-};
-
-// The program's main window: a visible top-level window of the program's class in its process.
-HWND FindMainWindow(DWORD process) {
-    FindMain search = {process, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<FindMain*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t name[64] = {};
-            GetClassNameW(hwnd, name, 64);
-            if (owner != s->process || std::wcscmp(name, L"VeskoWindowClass") != 0 || !IsWindowVisible(hwnd) ||
-                GetParent(hwnd))
-                return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 // A visible child window's rectangle in its top-level parent's client coordinates.
@@ -293,7 +269,7 @@ Run StartOnce(const std::wstring& program) {
             std::printf("not everything was seen within %lu s\n", kRunTimeoutMs / 1000);
             break;
         }
-        if (!main && (main = FindMainWindow(process.dwProcessId)) != nullptr)
+        if (!main && (main = TestSupport::FindProgramMainWindow(process.dwProcessId)) != nullptr)
             run.mainWindow = now;
         if (!main || !shot.Take(main)) {
             Sleep(2);
