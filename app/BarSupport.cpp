@@ -20,6 +20,41 @@ using Vesko::WindowApiHelpers::IWindowMessageHandler;
 
 namespace BarSupport {
 
+namespace {
+
+// How long a bar waits for one widget's drawing resources before it builds the next anyway.
+constexpr ULONGLONG kReadyTimeoutMs = 5000;
+
+bool IsReady(IWindowMessageHandler* widget, WidgetKind kind) {
+    auto* handler = static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(widget);
+    switch (kind) {
+    case WidgetKind::Button:
+    case WidgetKind::ColorButton:
+    case WidgetKind::ZoomButton:
+        return static_cast<Button*>(handler)->IsReady();
+    case WidgetKind::Slider:
+        return static_cast<Slider*>(handler)->IsReady();
+    case WidgetKind::Text:
+        return static_cast<Text*>(handler)->IsReady();
+    }
+    return true;
+}
+
+// Each widget makes its Direct2D target on a thread of its own. A bar lets them do so one after
+// the other rather than twenty at once: it waits (bounded) until the widget just built is ready,
+// answering meanwhile only the messages other threads send to this one (making a window's target
+// may wait for its window's thread), so that nothing posted is handled half-way through OnCreate.
+void WaitUntilReady(IWindowMessageHandler* widget, WidgetKind kind) {
+    const ULONGLONG deadline = GetTickCount64() + kReadyTimeoutMs;
+    while (!IsReady(widget, kind) && GetTickCount64() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+} // namespace
+
 PixelRect ToPixels(const LayoutRow& row) {
     const float s = GetUiScale();
     const POINT position = DipsToPixels(row.x, row.y);
@@ -80,8 +115,10 @@ HRESULT PlaceWidget(IWindowMessageHandler* bar, IWindowMessageHandler* widget, W
         if (FAILED(hr))
             hr = S_OK;
     }
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
+        WaitUntilReady(widget, kind);
         *out = window;
+    }
     return hr;
 }
 

@@ -44,11 +44,10 @@ PixelRect ToPixels(const LayoutRow& row);
 HRESULT CreateWidget(WidgetKind kind, Vesko::WindowApiHelpers::IWindowMessageHandler** out);
 
 // Makes the widget's child window in the bar's window at `rect`, binds the handler, gives
-// buttons and sliders their tooltip and buttons their icon (the widget must be of the kind
-// given). A widget that starts hidden is created hidden rather than shown and hidden again, so
-// that its window is never mapped while its drawing resources are being made. The bar does not
-// wait for them: the widget makes them on a thread of its own and draws once they are there,
-// applying what it was given meanwhile. Each step runs only while the previous one succeeded;
+// buttons and sliders their tooltip and buttons their icon. A widget that starts hidden is
+// created hidden rather than shown and hidden again, so that its window is never mapped while
+// its drawing resources are being made; the bar waits until they are made (the widget must be
+// of the kind given). Each step runs only while the previous one succeeded;
 // the first failure is returned and nothing is handed out.
 HRESULT PlaceWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* bar,
                     Vesko::WindowApiHelpers::IWindowMessageHandler* widget, WidgetKind kind, const PixelRect& rect,

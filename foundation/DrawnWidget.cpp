@@ -16,35 +16,19 @@ DrawnWidget::DrawnWidget(D2D1_RENDER_TARGET_TYPE targetType, D2D1_PRESENT_OPTION
 // --- resources ---------------------------------------------------------------------------
 
 HRESULT DrawnWidget::OnCreate() {
-    if (WidgetSupport::StartResourceThread<DrawnWidget, &DrawnWidget::RunResourceProcedure>(
-            static_cast<IWindowMessageHandler*>(this), this))
-        return S_OK;
-    // Without a thread of its own the widget makes its resources here, out of turn: the window's
-    // thread never waits for the other widgets' threads, which may be waiting for it.
-    if (SUCCEEDED(MakeIndependentResources()))
-        MakeTargetIfMissing();
-    TakeUpResources();
-    SetEvent(m_readyEvent.Get());
+    WidgetSupport::StartResourceThread<DrawnWidget, &DrawnWidget::RunResourceProcedure>(
+        static_cast<IWindowMessageHandler*>(this), this, m_readyEvent.Get());
     return S_OK;
 }
 
 void DrawnWidget::RunResourceProcedure() {
-    if (SUCCEEDED(MakeIndependentResources())) {
-        CritSecGuard turn(WidgetSupport::ResourceThreadLock());
+    if (SUCCEEDED(MakeIndependentResources()))
         MakeTargetIfMissing();
-    }
-    // A window that is gone has nothing to take up.
-    WidgetSupport::PostToWidget(this, kResourcesMadeMessage);
-    SetEvent(m_readyEvent.Get());
-}
-
-void DrawnWidget::TakeUpResources() {
-    if (m_resourcesMade)
-        return;
-    m_resourcesMade = true;
+    m_resourcesMade.store(true);
     ApplyStoredSettings();
     // A paint that came before the resources existed drew nothing: have it done again.
     WidgetSupport::InvalidateWidget(this);
+    SetEvent(m_readyEvent.Get());
 }
 
 HRESULT DrawnWidget::MakeIndependentResources() {
@@ -216,13 +200,9 @@ HRESULT DrawnWidget::OnSize(UINT width, UINT height) {
     return hr;
 }
 
-// --- messages ----------------------------------------------------------------------------
+// --- tooltip -----------------------------------------------------------------------------
 
 HRESULT DrawnWidget::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message == kResourcesMadeMessage) {
-        TakeUpResources();
-        return S_OK;
-    }
     if (WidgetSupport::PlaceToolTip(this, message, lParam))
         return S_FALSE; // the tooltip has been placed
     return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);

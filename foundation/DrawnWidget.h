@@ -12,16 +12,13 @@
 // and lets go with it (MakeTargetResources, DropTargetResources), where its icon goes
 // (PlaceIcon) and what it applies once its resources exist (ApplyStoredSettings).
 //
-// Threads: the user-interface thread, and the resource thread once at the start. The resource
-// thread only makes things: the independent resources, the render target with its brushes and
-// the icon. It then posts kResourcesMadeMessage to the widget's window, and the window's thread
-// takes them up: from then on the widget draws, and the settings given meanwhile are applied.
-// So every draw, and every setting, stays on the user-interface thread, and the window's thread
-// never waits for a widget's resources. m_lock guards the render target and everything made on
-// it; the hooks marked "lock held" run with it taken.
+// Threads: the user-interface thread, and the resource thread once at the start. m_lock
+// guards the render target and everything made on it; the hooks marked "lock held" run with
+// it taken.
 
 #include <d2d1.h>
 
+#include <atomic>
 #include <string>
 
 #include "foundation/ComPointer.h"
@@ -32,18 +29,12 @@
 
 class DrawnWidget : public WidgetSupport::LayoutChild, public Vesko::WindowApiHelpers::WindowMessageHandler {
 public:
-    // Posted by the resource thread to the widget's window once the drawing resources are made
-    // (or given up on).
-    static constexpr UINT kResourcesMadeMessage = WM_APP + 0x40;
-
-    // True once the resource thread is done with the widget: the drawing resources made (or
-    // given up on) and kResourcesMadeMessage posted, so that the next messages the window's
-    // thread handles take them up.
+    // True once the resource thread is done: the drawing resources made (or given up on) and
+    // the settings given before applied.
     bool IsReady() const { return WidgetSupport::IsSignalled(m_readyEvent.Get()); }
 
     // IWindowMessageHandler
-    // Places the tooltip next to the cursor when it shows and takes up the resources the
-    // resource thread made; everything else as the base does.
+    // Places the tooltip next to the cursor when it shows; everything else as the base does.
     HRESULT STDMETHODCALLTYPE OnMessageReceived(Vesko::WindowApiHelpers::IWindow* window, UINT message, WPARAM wParam,
                                                 LPARAM lParam, LRESULT* result) override;
     // Starts the resource thread.
@@ -71,16 +62,14 @@ protected:
     virtual void PaintFace(D2D1_SIZE_F size) = 0;
     // Lock held, after the icon was loaded or the target resized.
     virtual void PlaceIcon() {}
-    // On the user-interface thread once the resources exist: the settings given before,
-    // applied.
+    // On the resource thread once the resources exist: the settings given before, applied.
     virtual void ApplyStoredSettings() {}
 
     // --- shared steps ---------------------------------------------------------------------
 
-    // True once the window's thread has taken up the drawing resources (or learnt that they
-    // could not be made): from then on the widget draws, and loads its icon, at once. Until
-    // then a setting is only kept, for ApplyStoredSettings. User-interface thread.
-    bool ResourcesMade() const { return m_resourcesMade; }
+    // True once the resource thread has made the drawing resources (or given up trying):
+    // from then on the widget draws and loads its icon at once.
+    bool ResourcesMade() const { return m_resourcesMade.load(); }
 
     // Makes the window's render target if there is none (outside the lock: making it may
     // wait for the window's thread), then loads an icon that is set but not loaded.
@@ -119,12 +108,10 @@ protected:
 
 private:
     void RunResourceProcedure();
-    // On the window's thread, at kResourcesMadeMessage.
-    void TakeUpResources();
     HRESULT SetBrushColor(const D2D1_COLOR_F& color, D2D1_COLOR_F* kept, ComPointer<ID2D1SolidColorBrush>* brush);
 
     const D2D1_RENDER_TARGET_TYPE m_targetType;
     const D2D1_PRESENT_OPTIONS m_presentOptions;
-    bool m_resourcesMade = false;    // user-interface thread only
+    std::atomic<bool> m_resourcesMade{false};
     UniqueKernelHandle m_readyEvent; // manual reset: set when the resource thread is done
 };

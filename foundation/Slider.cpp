@@ -51,6 +51,8 @@ HRESULT Slider::MakeIndependentResources() {
         hr = m_dwriteFactory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
                                                DWRITE_FONT_STRETCH_NORMAL, m_fontSize, L"en-us",
                                                m_textFormat.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = CreateTextLayout();
     return hr;
 }
 
@@ -98,9 +100,6 @@ HRESULT Slider::SetLabel(std::wstring text) {
     if (text.empty())
         return S_OK;
     m_label = std::move(text);
-    // Laid out once the resources are taken up.
-    if (!ResourcesMade())
-        return S_OK;
     HRESULT hr = CreateTextLayout();
     CritSecGuard guard(m_lock);
     if (FAILED(hr) || !m_renderTarget)

@@ -51,12 +51,6 @@ std::wstring Text::CurrentText() {
 // --- resources ---------------------------------------------------------------------------
 
 void Text::ApplyStoredSettings() {
-    if (m_pendingMessage) {
-        PendingMessage message = std::move(*m_pendingMessage);
-        m_pendingMessage.reset();
-        ShowMessage(std::move(message.text), message.lineCount);
-        return;
-    }
     SetText(CurrentText());
 }
 
@@ -104,14 +98,14 @@ HRESULT Text::SetIconFile(std::wstring path) {
 
 HRESULT Text::SetFont(const wchar_t* family, IDWriteFontCollection* collection, DWRITE_FONT_WEIGHT weight,
                       DWRITE_FONT_STYLE style, DWRITE_FONT_STRETCH stretch, float size, const wchar_t* locale) {
-    // The process-wide factory, taken here rather than from the member the resource thread fills.
-    ComPointer<IDWriteFactory> factory;
-    HRESULT hr = GetDWriteFactory(factory.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return hr;
+    if (!m_dwriteFactory) {
+        HRESULT hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
+        if (FAILED(hr))
+            return hr;
+    }
     ComPointer<IDWriteTextFormat> format;
-    hr = factory->CreateTextFormat(family, collection, weight, style, stretch, size, locale,
-                                   format.ReleaseAndGetAddressOf());
+    HRESULT hr = m_dwriteFactory->CreateTextFormat(family, collection, weight, style, stretch, size, locale,
+                                                   format.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
     CritSecGuard guard(m_lock);
@@ -120,7 +114,6 @@ HRESULT Text::SetFont(const wchar_t* family, IDWriteFontCollection* collection, 
 }
 
 HRESULT Text::SetText(std::wstring text) {
-    m_pendingMessage.reset();
     {
         CritSecGuard guard(m_lock);
         m_text = text;
@@ -147,12 +140,6 @@ HRESULT Text::ShowMessage(std::wstring text, int lineCount) {
         CritSecGuard guard(m_lock);
         if (!m_renderTarget)
             return E_FAIL;
-    }
-    // The target is made but not yet taken up by this thread: the message is shown, for its
-    // full time, once it is.
-    if (!ResourcesMade()) {
-        m_pendingMessage = PendingMessage{std::move(text), lineCount};
-        return S_OK;
     }
     m_lineCount = lineCount;
     if (!text.empty()) {

@@ -6,7 +6,6 @@
 #include <d2d1.h>
 #include <dwrite.h>
 
-#include <optional>
 #include <string>
 
 #include "foundation/ComPointer.h"
@@ -65,8 +64,8 @@ protected:
     Text();
     ~Text() override;
 
-    // DrawnWidget: the text format; the icon (while shown) and the text; the text laid out, or
-    // the message that came meanwhile shown, once ready.
+    // DrawnWidget: the text format; the icon (while shown) and the text; the text laid out
+    // once ready.
     HRESULT MakeIndependentResources() override;
     void PaintFace(D2D1_SIZE_F size) override;
     void ApplyStoredSettings() override;
@@ -88,14 +87,7 @@ private:
     float m_iconOpacity = 1.0f;
     ComPointer<IDWriteTextFormat> m_textFormat; // guarded by m_lock
     ComPointer<IDWriteTextLayout> m_textLayout; // guarded by m_lock
-    // A message given once the render target was made but before the resources were taken up.
-    // User-interface thread only.
-    struct PendingMessage {
-        std::wstring text;
-        int lineCount;
-    };
-    std::optional<PendingMessage> m_pendingMessage;
-    UINT_PTR m_messageTimer = 0; // user-interface thread only
-    unsigned m_tickCount = 0;    // user-interface thread only
-    bool m_iconShown = false;    // guarded by m_lock
+    UINT_PTR m_messageTimer = 0;                // user-interface thread only
+    unsigned m_tickCount = 0;                   // user-interface thread only
+    bool m_iconShown = false;                   // guarded by m_lock
 };

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "foundation/ComPointer.h"
-#include "foundation/CritSec.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/Log.h"
 #include "foundation/UniqueHandle.h"
@@ -34,15 +33,16 @@ DWORD WINAPI ResourceThreadMain(void* parameter) {
 
 } // namespace
 
-bool StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget) {
+void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent) {
     ResourceThreadStart* start = new (std::nothrow) ResourceThreadStart{ComPointer<IUnknown>(owner), procedure, widget};
-    if (!start)
-        return false;
-    UniqueKernelHandle thread(CreateThread(nullptr, 0, ResourceThreadMain, start, 0, nullptr));
-    if (thread)
-        return true;
-    delete start;
-    return false;
+    if (start) {
+        UniqueKernelHandle thread(CreateThread(nullptr, 0, ResourceThreadMain, start, 0, nullptr));
+        if (thread)
+            return;
+        delete start;
+    }
+    SetEvent(readyEvent);
+    procedure(widget);
 }
 
 namespace {
@@ -92,19 +92,6 @@ HRESULT CreateWidgetRenderTarget(ID2D1Factory* factory, Vesko::WindowApiHelpers:
     HWND hwnd = nullptr;
     window->GetWindowHandle(&hwnd);
     return CreateWindowRenderTarget(factory, hwnd, client, type, options, out);
-}
-
-CCritSec& ResourceThreadLock() {
-    static CCritSec* const lock = new CCritSec; // never destroyed: a resource thread may outlive main
-    return *lock;
-}
-
-bool PostToWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* widget, UINT message) {
-    ComPointer<Vesko::WindowApiHelpers::IWindow> window;
-    HWND hwnd = nullptr;
-    if (widget && SUCCEEDED(widget->GetWindow(window.ReleaseAndGetAddressOf())) && window)
-        window->GetWindowHandle(&hwnd);
-    return hwnd && PostMessageW(hwnd, message, 0, 0);
 }
 
 void InvalidateWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* widget) {

@@ -11,7 +11,6 @@
 #include <atomic>
 
 #include "foundation/ComPointer.h"
-#include "foundation/CritSec.h"
 #include "foundation/IWindowLayout.h"
 #include "foundation/IWindowMessageHandler.h"
 
@@ -38,27 +37,19 @@ using ResourceProcedure = void (*)(void* widget);
 
 // Runs procedure(widget) on a short-lived thread. The thread holds a reference to `owner` (the
 // widget's identity) for its whole run, so the widget cannot go away under it, and the thread
-// handle is closed at once. False, with nothing run, when no thread can be made.
-bool StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget);
+// handle is closed at once. When no thread can be made, `readyEvent` is signalled and the
+// procedure runs on the calling thread.
+void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent);
 
 // The same for a member function: runs (widget->*Run)() on the resource thread.
-template <class Widget, void (Widget::*Run)()> bool StartResourceThread(IUnknown* owner, Widget* widget) {
-    return StartResourceThread(
-        owner, [](void* w) { (static_cast<Widget*>(w)->*Run)(); }, widget);
+template <class Widget, void (Widget::*Run)()>
+void StartResourceThread(IUnknown* owner, Widget* widget, HANDLE readyEvent) {
+    StartResourceThread(
+        owner, [](void* w) { (static_cast<Widget*>(w)->*Run)(); }, widget, readyEvent);
 }
-
-// The lock a resource thread holds while it makes its widget's render target and what goes on
-// it: the widgets' threads take turns. Every widget target comes from the one process-wide
-// factory, which draws all its targets through one device, made with the first target; a
-// multithreaded factory lets one caller in at a time all the same. Never taken on the
-// user-interface thread: making a window's target may wait for that thread.
-CCritSec& ResourceThreadLock();
 
 // Asks the widget's window to be painted again (with a later WM_PAINT, not at once).
 void InvalidateWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* widget);
-
-// Posts `message` (no parameters) to the widget's window; false when it has none.
-bool PostToWidget(Vesko::WindowApiHelpers::IWindowMessageHandler* widget, UINT message);
 
 // Every widget's EndDraw result passes through here. A test can install a hook that changes
 // it, to drive the paths of a lost device or a failing target; null restores the plain

@@ -3,8 +3,10 @@
 #include <objbase.h>
 
 #include "app/CommandCodes.h"
-#include "foundation/DrawnWidget.h"
+#include "foundation/Button.h"
 #include "foundation/Localization.h"
+#include "foundation/Slider.h"
+#include "foundation/Text.h"
 #include "foundation/Settings.h"
 #include "tests/support/CommandRecordingParent.h"
 
@@ -126,14 +128,24 @@ HRESULT BarFixture::PlaceBar(int x, int y, int width, int height, Bar* bar) {
         ComPointer<IWindowMessageHandler> handler;
         if (!widget || FAILED(widget->GetMessageHandler(handler.ReleaseAndGetAddressOf())) || !handler)
             continue;
-        // Every widget a bar builds is a drawn widget, which says itself when it is ready.
-        auto* widgetBase =
-            static_cast<DrawnWidget*>(static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(handler.Get()));
-        const std::function<bool()> ready = [widgetBase] { return widgetBase->IsReady(); };
-        // The first Direct2D target of a fresh display can take many seconds to make.
-        const ULONGLONG now = GetTickCount64();
-        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-        EXPECT_TRUE(TestSupport::PumpMessagesUntil(ready, left)) << "a widget never got ready";
+        auto* base = static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(handler.Get());
+        ComPointer<IUnknown> probe;
+        std::function<bool()> ready;
+        if (SUCCEEDED(
+                handler->QueryInterface(__uuidof(IButton), reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
+            ready = [base] { return static_cast<Button*>(base)->IsReady(); };
+        else if (SUCCEEDED(handler->QueryInterface(__uuidof(ISlider),
+                                                   reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
+            ready = [base] { return static_cast<Slider*>(base)->IsReady(); };
+        else if (SUCCEEDED(handler->QueryInterface(__uuidof(IText),
+                                                   reinterpret_cast<void**>(probe.ReleaseAndGetAddressOf()))))
+            ready = [base] { return static_cast<Text*>(base)->IsReady(); };
+        if (ready) {
+            // The first Direct2D target of a fresh display can take many seconds to make.
+            const ULONGLONG now = GetTickCount64();
+            const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+            EXPECT_TRUE(TestSupport::PumpMessagesUntil(ready, left)) << "a widget never got ready";
+        }
     }
     Pump(30);
     m_host->Clear();
