@@ -291,8 +291,32 @@ HRESULT WindowPreview::RunStartUp() {
         LOG_AT_HERE("Successfully creat the RTS object.");
     }
 
+    // The live engine first, shown and its camera opened, then the drawing board's and
+    // playback's: the live mode is the one the user sees at start.
     const PreviewEngineFactory factory = CurrentPreviewEngineFactory();
     std::unique_ptr<PreviewEngine> engine;
+    hr = factory.createLive ? factory.createLive(hwnd, hwnd, &engine) : E_NOTIMPL;
+    if (engine)
+        m_liveEngine = engine.release();
+    LOG_AT_HERE("Initialize preview mode window. Result: hr = %x", static_cast<unsigned>(hr));
+    // The window's thread shows the engine of the mode: the live one, unless the user has
+    // chosen another mode meanwhile. So after each engine made.
+    SendMessageW(hwnd, kStartModeMessage, 0, 0);
+
+    HRESULT result = RegisterInterfaceNotification(hwnd, KSCATEGORY_VIDEO, &m_videoNotification);
+    if (SUCCEEDED(result))
+        result = RegisterInterfaceNotification(hwnd, KSCATEGORY_AUDIO, &m_audioNotification);
+    if (FAILED(result)) {
+        LOG_AT_HERE("Register device notification. Result: hr = %x", static_cast<unsigned>(result));
+        result = 1; // and the camera is not opened
+    } else {
+        // Opened under the camera lock like every other open and close, unless a mode
+        // switch has already asked the worker to close it.
+        CritSecGuard lock(m_cameraLock);
+        result = (m_requestsMade == 0 || m_cameraWanted) ? OpenCurrentCamera() : S_OK;
+        LOG_AT_HERE("Open camera and start previewing. Result: hr = %x", static_cast<unsigned>(result));
+    }
+
     hr = factory.createDrawing ? factory.createDrawing(hwnd, hwnd, &engine) : E_NOTIMPL;
     if (engine) {
         engine->SetActive(false, nullptr, false);
@@ -300,6 +324,7 @@ HRESULT WindowPreview::RunStartUp() {
         m_drawingEngine = engine.release();
     }
     LOG_AT_HERE("Initialize drawing mode window. Result: hr = %x", static_cast<unsigned>(hr));
+    SendMessageW(hwnd, kStartModeMessage, 0, 0);
 
     hr = factory.createPlayback ? factory.createPlayback(hwnd, hwnd, &engine) : E_NOTIMPL;
     if (engine) {
@@ -307,36 +332,8 @@ HRESULT WindowPreview::RunStartUp() {
         m_playbackEngine = engine.release();
     }
     LOG_AT_HERE("Initialize playback mode window. Result: hr = %x", static_cast<unsigned>(hr));
-
-    hr = factory.createLive ? factory.createLive(hwnd, hwnd, &engine) : E_NOTIMPL;
-    if (engine) {
-        hr = engine->SetActive(true, &kBlack, false);
-        m_liveEngine = engine.release();
-    }
-    LOG_AT_HERE("Initialize preview mode window. Result: hr = %x", static_cast<unsigned>(hr));
-
-    if (PreviewEngine* live = Live()) {
-        m_activeEngine = live;
-        hr = live->Redraw();
-        LOG_AT_HERE("Start direct2D render. Result: hr = %x", static_cast<unsigned>(hr));
-    }
-
-    hr = RegisterInterfaceNotification(hwnd, KSCATEGORY_VIDEO, &m_videoNotification);
-    if (SUCCEEDED(hr))
-        hr = RegisterInterfaceNotification(hwnd, KSCATEGORY_AUDIO, &m_audioNotification);
-    if (FAILED(hr)) {
-        LOG_AT_HERE("Register device notification. Result: hr = %x", static_cast<unsigned>(hr));
-        return 1;
-    }
-
-    {
-        // Opened under the camera lock like every other open and close, unless a mode
-        // switch has already asked the worker to close it.
-        CritSecGuard lock(m_cameraLock);
-        hr = (m_requestsMade == 0 || m_cameraWanted) ? OpenCurrentCamera() : S_OK;
-    }
-    LOG_AT_HERE("Open camera and start previewing. Result: hr = %x", static_cast<unsigned>(hr));
-    return hr;
+    SendMessageW(hwnd, kStartModeMessage, 0, 0);
+    return result;
 }
 
 HRESULT WindowPreview::OpenCurrentCamera() {
@@ -357,6 +354,44 @@ HRESULT WindowPreview::ReopenCamera() {
 
 // ---- Modes ----
 
+void WindowPreview::ShowStartMode() {
+    // A mode switch that found its engine made has shown it already; a window that is going
+    // shows none.
+    if (Active() || m_released)
+        return;
+    if (PreviewEngine* engine = ActivateEngineOf(m_mode, false)) {
+        const HRESULT hr = engine->Redraw();
+        LOG_AT_HERE("Start direct2D render. Result: hr = %x", static_cast<unsigned>(hr));
+    }
+}
+
+PreviewEngine* WindowPreview::ActivateEngineOf(int mode, bool enteringLive) {
+    PreviewEngine* engine = nullptr;
+    D2D1_COLOR_F page = kBlack;
+    switch (mode) {
+    case ModeLive:
+        engine = Live();
+        break;
+    case ModePlayback:
+        engine = Playback();
+        break;
+    case ModeDrawing: {
+        DWORD packed = 0;
+        if (ReadSettingDword(L"HorverBorderColor", &packed) == ERROR_SUCCESS)
+            page = UnpackSettingColor(packed);
+        engine = Drawing();
+        break;
+    }
+    default:
+        break;
+    }
+    if (!engine)
+        return nullptr;
+    engine->SetActive(true, &page, mode == ModeLive && enteringLive);
+    m_activeEngine = engine;
+    return engine;
+}
+
 HRESULT WindowPreview::SwitchMode(int mode) {
     DrawingState carried;
     bool haveState = false;
@@ -367,34 +402,14 @@ HRESULT WindowPreview::SwitchMode(int mode) {
     if (PreviewEngine* active = Active())
         active->SetActive(false, nullptr, false);
 
-    PreviewEngine* next = nullptr;
-    switch (mode) {
-    case ModeLive:
-        RequestCamera(false, true);
-        if ((next = Live()) != nullptr)
-            next->SetActive(true, &kBlack, true);
-        break;
-    case ModePlayback:
-        RequestCamera(false, false);
-        if ((next = Playback()) != nullptr)
-            next->SetActive(true, &kBlack, false);
-        break;
-    case ModeDrawing: {
-        RequestCamera(false, false);
-        D2D1_COLOR_F page = kBlack;
-        DWORD packed = 0;
-        if (ReadSettingDword(L"HorverBorderColor", &packed) == ERROR_SUCCESS)
-            page = UnpackSettingColor(packed);
-        if ((next = Drawing()) != nullptr)
-            next->SetActive(true, &page, false);
-        break;
+    if (mode == ModeLive || mode == ModePlayback || mode == ModeDrawing) {
+        RequestCamera(false, mode == ModeLive);
+        // Until the start-up thread has made the mode's engine no engine is active; it is
+        // shown once made.
+        m_activeEngine = nullptr;
     }
-    default:
-        break;
-    }
-    if (next) {
+    if (PreviewEngine* next = ActivateEngineOf(mode, true)) {
         next->Redraw();
-        m_activeEngine = next;
         if (haveState)
             next->ImportDrawingState(carried, m_currentTool);
     }

@@ -19,7 +19,11 @@
 // - the user-interface thread: every handler, every IWindowPreview operation, the dialogs and
 //   the camera hot-plug listener (called from WM_DEVICECHANGE);
 // - the start-up thread: makes the engines and opens the camera once, while the window already
-//   receives messages; the engine pointers are published atomically and every user tests them;
+//   receives messages; the engine pointers are published atomically and every user tests them.
+//   It makes the live engine first and opens the camera, then the drawing board's and
+//   playback's engines. Which engine is active is decided on the user-interface thread only:
+//   after each engine made, the start-up thread has that thread show the engine of the mode
+//   current then, when none is shown yet;
 // - the camera worker: opens and closes the camera under m_cameraLock, on each wake-up;
 // - the stylus and Core Audio notification threads (the listeners); the stylus calls the active
 //   engine directly, whose renderer takes its own lock.
@@ -215,10 +219,19 @@ private:
     static constexpr UINT kCameraOpenFailed = WM_APP + 3;
     static constexpr int kCameraTipNumber = 201;
     static constexpr int kSnapshotTipNumber = 217;
+    // Sent by the start-up thread to this window after it has made each engine.
+    static constexpr UINT kStartModeMessage = WM_APP + 0x20;
 
     static DWORD WINAPI InitThreadProc(void* parameter);
     static DWORD WINAPI CameraWorkerProc(void* parameter);
     HRESULT RunStartUp();
+    // At kStartModeMessage: shows the engine of the current mode when it is made and no engine
+    // is shown yet.
+    void ShowStartMode();
+    // Activates the engine of `mode` on its page and makes it the active one; null, with nothing
+    // changed, for an unknown mode or an engine not made yet. Entering the live mode drops the
+    // pictures of its last visit (not so at start-up). User-interface thread.
+    PreviewEngine* ActivateEngineOf(int mode, bool enteringLive);
     void ReadFolderSetting(const wchar_t* name, std::wstring* folder, const char* createdLog, const char* readLog);
     void ReadTextFontSetting();
     // Tells the user of a failure: the top bar's tip with `text` (a label, a new line, the

@@ -105,6 +105,10 @@ HRESULT WindowPreview::OnMessageReceived(IWindow* window, UINT message, WPARAM w
             active->OnContextMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return S_OK;
 
+    case kStartModeMessage:
+        ShowStartMode();
+        return S_OK;
+
     default:
         break;
     }

@@ -35,11 +35,12 @@ TEST_F(PreviewWindowTest, StartUpMakesTheEnginesAndOpensTheSelectedCameraInTheLi
     const auto firstRedraw = std::find(calls.begin(), calls.end(), "live.Redraw()");
     if (firstRedraw != calls.end())
         calls.erase(std::remove(firstRedraw + 1, calls.end(), "live.Redraw()"), calls.end());
+    // The live engine first, shown, with its camera; then the other two.
     const Calls expected = {
-        "drawing.SetActive(0,null,0)", "drawing.SetCanvasBackground(0.53,0.53,0.53,1.00)",
-        "playback.SetActive(0,null,0)", "live.SetActive(1,0.00,0.00,0.00,1.00,0)", "live.Redraw()",
+        "live.SetActive(1,0.00,0.00,0.00,1.00,0)", "live.Redraw()",
         // No camera model entry is needed for the fake: index 0, no microphone chosen yet.
-        "live.OpenCamera(0,0)", "live.SetPowerLineFrequency(2)"};
+        "live.OpenCamera(0,0)", "live.SetPowerLineFrequency(2)", "drawing.SetActive(0,null,0)",
+        "drawing.SetCanvasBackground(0.53,0.53,0.53,1.00)", "playback.SetActive(0,null,0)"};
     EXPECT_EQ(expected, calls);
     EXPECT_EQ(WindowPreview::ModeLive, m_preview.object->GetMode());
 }

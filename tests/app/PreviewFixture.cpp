@@ -18,7 +18,16 @@ public:
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new ComApartment);
 
+// Where the test asked for it, the start-up thread stops before it makes the named engine.
+void HoldBefore(const char* name) {
+    if (g_engines->holdBefore != name)
+        return;
+    SetEvent(g_engines->held.Get());
+    WaitForSingleObject(g_engines->resume.Get(), 10000);
+}
+
 HRESULT MakeDrawing(HWND, HWND, std::unique_ptr<PreviewEngine>* out) {
+    HoldBefore("drawing");
     auto engine = std::make_unique<RecordingEngine>("drawing", &g_engines->log);
     g_engines->drawing = engine.get();
     *out = std::move(engine);
@@ -26,6 +35,7 @@ HRESULT MakeDrawing(HWND, HWND, std::unique_ptr<PreviewEngine>* out) {
 }
 
 HRESULT MakePlayback(HWND, HWND, std::unique_ptr<PreviewEngine>* out) {
+    HoldBefore("playback");
     auto engine = std::make_unique<RecordingEngine>("playback", &g_engines->log);
     g_engines->playback = engine.get();
     *out = std::move(engine);
@@ -33,6 +43,7 @@ HRESULT MakePlayback(HWND, HWND, std::unique_ptr<PreviewEngine>* out) {
 }
 
 HRESULT MakeLive(HWND, HWND, std::unique_ptr<PreviewEngine>* out) {
+    HoldBefore("live");
     auto engine = std::make_unique<RecordingEngine>("live", &g_engines->log);
     engine->startRecordResult = g_engines->liveStartRecordResult;
     g_engines->live = engine.get();
@@ -88,8 +99,17 @@ void PreviewWindowTest::TearDown() {
 }
 
 void PreviewWindowTest::Start() {
+    Create();
+    WaitUntilStarted();
+}
+
+void PreviewWindowTest::Create() {
     ASSERT_EQ(S_OK, TestSupport::CommandRecordingParent::Make(640, 480, &m_parent));
     ASSERT_EQ(S_OK, m_parent->AddWidget(0, 0, 640, 480, &m_preview));
+}
+
+void PreviewWindowTest::WaitUntilStarted() {
+    ASSERT_TRUE(m_preview.object);
     // A limit only for a start-up that hangs: a slow one is no failure here.
     ASSERT_TRUE(TestSupport::PumpMessagesUntil([&] { return m_preview.object->IsStarted(); }, 60000))
         << "the start-up thread did not finish";

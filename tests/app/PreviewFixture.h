@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/WindowPreview.h"
+#include "foundation/UniqueHandle.h"
 #include "tests/app/RecordingEngine.h"
 #include "tests/support/CommandRecordingParent.h"
 
@@ -30,6 +31,11 @@ public:
     RecordingEngine* drawing = nullptr;
     // Configures the live engine when it is made (on the start-up thread).
     HRESULT liveStartRecordResult = S_OK;
+    // When named ("drawing", "playback" or "live"), the start-up thread stops before it makes
+    // that engine: it signals `held` and goes on once `resume` is signalled (10 s at most).
+    std::string holdBefore;
+    UniqueKernelHandle held{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueKernelHandle resume{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
 private:
     PreviewEngineFactory m_previous;
@@ -42,6 +48,10 @@ protected:
 
     // Makes the parent and the preview window and waits until the start-up thread is done.
     void Start();
+    // The two halves of Start: the windows made, then the wait (answering the messages the
+    // start-up thread sends meanwhile).
+    void Create();
+    void WaitUntilStarted();
     // Destroys the preview window and its parent, as the main window's end does.
     void Stop();
     // The calls since the last Take, without those the camera worker makes, which stay.

@@ -16,6 +16,7 @@
 
 #include "app/WindowAreaTable.h"
 #include "foundation/UniqueHandle.h"
+#include "tests/support/ProgramWindow.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
 
@@ -105,26 +106,8 @@ private:
 HWND FindMainWindow(DWORD processId, DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     do {
-        struct Search {
-            DWORD processId;
-            HWND found;
-        } search = {processId, nullptr};
-        EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(data);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                wchar_t name[64] = {};
-                GetClassNameW(window, name, 64);
-                if (owner == s->processId && lstrcmpW(name, L"VeskoWindowClass") == 0 && IsWindowVisible(window)) {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        if (search.found)
-            return search.found;
+        if (HWND found = TestSupport::FindProgramMainWindow(processId))
+            return found;
         Sleep(100);
     } while (GetTickCount64() < deadline);
     return nullptr;

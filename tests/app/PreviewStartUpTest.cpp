@@ -1,0 +1,81 @@
+// The preview window's start-up thread and the user: a mode chosen while the engines are still
+// being made is the mode the window shows once they are.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/CommandCodes.h"
+#include "foundation/Settings.h"
+#include "tests/app/PreviewFixture.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+bool StartsWith(const std::string& line, const std::string& head) {
+    return line.rfind(head, 0) == 0;
+}
+
+// The last line that starts with one of `heads`, empty when none does.
+std::string LastOf(const Calls& calls, std::initializer_list<std::string> heads) {
+    for (auto line = calls.rbegin(); line != calls.rend(); ++line)
+        for (const std::string& head : heads)
+            if (StartsWith(*line, head))
+                return *line;
+    return std::string();
+}
+
+} // namespace
+
+TEST_F(PreviewWindowTest, AModeChosenWhileTheEnginesAreMadeIsTheOneShown) {
+    WriteSettingDword(L"HorverBorderColor", PackSettingColor(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f)));
+    struct Case {
+        const char* holdBefore; // the engine the start-up thread has not made yet
+        int mode;
+        std::string engine;
+    } cases[] = {
+        {"live", WindowPreview::ModeDrawing, "drawing"}, // no engine made yet
+        {"live", WindowPreview::ModePlayback, "playback"},
+        {"drawing", WindowPreview::ModeDrawing, "drawing"}, // the live engine shown, the camera opened
+        {"playback", WindowPreview::ModePlayback, "playback"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " chosen before the " + c.holdBefore +
+                     " engine was made");
+        m_engines->holdBefore = c.holdBefore;
+        ResetEvent(m_engines->held.Get());
+        ResetEvent(m_engines->resume.Get());
+        Create();
+        // The start-up thread has the window show the live engine once made: answered here.
+        HANDLE held = m_engines->held.Get();
+        ASSERT_TRUE(
+            TestSupport::PumpMessagesUntil([held] { return WaitForSingleObject(held, 0) == WAIT_OBJECT_0; }, 10000));
+        WindowPreview* preview = m_preview.object;
+        EXPECT_EQ(S_OK, preview->SwitchMode(c.mode));
+        SetEvent(m_engines->resume.Get());
+        WaitUntilStarted();
+        ASSERT_TRUE(preview->WaitForCameraWorker(5000));
+
+        // The chosen engine is the one shown last, on its page; the live engine, when it was
+        // shown at all, is shown no more, and a camera opened for it is closed again.
+        const Calls calls = m_engines->log.Take();
+        const std::string shown = LastOf(calls, {"live.SetActive(1,", "drawing.SetActive(1,", "playback.SetActive(1,"});
+        EXPECT_TRUE(StartsWith(shown, c.engine + ".SetActive(1,")) << "shown last: " << shown;
+        if (c.engine == "drawing") {
+            EXPECT_EQ("drawing.SetActive(1,1.00,1.00,1.00,1.00,0)", shown);
+        }
+        const std::string live = LastOf(calls, {"live.SetActive("});
+        EXPECT_TRUE(live.empty() || live == "live.SetActive(0,null,0)") << live;
+        const std::string camera = LastOf(calls, {"live.OpenCamera(", "live.Close()"});
+        EXPECT_TRUE(camera.empty() || camera == "live.Close()") << camera;
+        EXPECT_EQ(c.mode, preview->GetMode());
+
+        // Commands and input go to the chosen mode's engine.
+        Command(ToolbarCommand::Undo);
+        SendMessageW(PreviewHandle(), WM_KEYDOWN, VK_DELETE, 0);
+        EXPECT_EQ(Calls({c.engine + ".Undo()", c.engine + ".OnKeyDown(46)"}), m_engines->log.Take());
+        Stop();
+        m_engines->log.Take();
+    }
+}
