@@ -36,6 +36,7 @@ const BuiltInText kLocalizable[] = {
     {L"Auto", nullptr},
     {L"Manual", nullptr},
     {L"The software does not support USB 1.0/1.1. Please use USB2.0 or above USB port.", nullptr},
+    {L"This file cannot be played.", nullptr},
 };
 
 const BuiltInText kColorPick[] = {

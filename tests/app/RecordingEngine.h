@@ -29,6 +29,7 @@ public:
 
     HRESULT startRecordResult = S_OK;
     HRESULT openCameraResult = S_OK;
+    HRESULT openResult = S_OK; // of Open (playback)
     DrawingState exported; // handed out by ExportDrawingState
     // Close sets this event, then sends the engine notification "record stopped" to this
     // window, as a camera close that ends a recording does.

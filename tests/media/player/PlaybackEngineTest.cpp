@@ -1,7 +1,8 @@
-// The playback engine on AVI recordings written at run time: what it shows (read back from the
-// renderer's composed output frame), the times and positions it posts, the transport around the
-// end of the stream and slider drags, damaged and oversized frames, failed opens, many reopens,
-// the volume setting and the pacing of frames that arrive late.
+// The playback engine on AVI recordings and on files of the test media source, written at run
+// time: what it shows (read back from the renderer's composed output frame), the times and
+// positions it posts, the transport around the end of the stream and slider drags, damaged,
+// oversized, undecodable and short frames, failed opens and what the user is told, many
+// reopens, the volume setting and the pacing of frames that arrive late.
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,13 @@
 
 #include "PlaybackFiles.h"
 #include "app/CommandCodes.h"
+#include "drawing/TipInfo.h"
 #include "foundation/Settings.h"
 #include "media/DShowPlay.h"
 #include "media/Player.h"
 #include "tests/support/PixelWindow.h"
 #include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestMediaSource.h"
 
 using namespace PlaybackFiles;
 using TestSupport::PixelWindow;
@@ -40,6 +43,52 @@ std::string LogText() {
     GetTempPathW(MAX_PATH, folder);
     return TestSupport::ReadFileBytes(std::wstring(folder) + L"MorvaneSoftLog.txt");
 }
+
+// Holds the first frame drawn on another thread than the test's inside the renderer's end of
+// drawing until the gate opens: a decode thread that is slow to end.
+class SlowDraw {
+public:
+    SlowDraw() : m_previous(DrawDevice::ReplaceSeams(Seams())) {}
+    ~SlowDraw() {
+        SetEvent(s_gate);
+        DrawDevice::ReplaceSeams(m_previous);
+        if (s_thread)
+            CloseHandle(s_thread);
+        s_thread = nullptr;
+        CloseHandle(s_gate);
+        CloseHandle(s_held);
+    }
+    // Waits until a drawing thread is held; that thread, or null.
+    HANDLE WaitHeld() { return WaitForSingleObject(s_held, 10000) == WAIT_OBJECT_0 ? s_thread : nullptr; }
+    static HANDLE Gate() { return s_gate; }
+
+private:
+    static DrawDevice::Seams Seams() {
+        s_gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_testThread = GetCurrentThreadId();
+        s_armed = 1;
+        DrawDevice::Seams seams = DrawDevice::DefaultSeams();
+        seams.endDraw = EndDraw;
+        return seams;
+    }
+    static HRESULT EndDraw(ID2D1RenderTarget* target) {
+        const HRESULT hr = DrawDevice::DefaultSeams().endDraw(target);
+        if (GetCurrentThreadId() != s_testThread && InterlockedExchange(&s_armed, 0)) {
+            s_thread = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+            SetEvent(s_held);
+            WaitForSingleObject(s_gate, INFINITE);
+        }
+        return hr;
+    }
+
+    static inline HANDLE s_gate = nullptr;
+    static inline HANDLE s_held = nullptr;
+    static inline HANDLE s_thread = nullptr;
+    static inline DWORD s_testThread = 0;
+    static inline volatile LONG s_armed = 0;
+    DrawDevice::Seams m_previous;
+};
 
 } // namespace
 
@@ -117,6 +166,18 @@ protected:
                Near(Shown(240, 180), kWhite);
     }
     bool ShowsMagenta() { return Near(Shown(80, 60), kMagenta) && Near(Shown(240, 180), kMagenta); }
+
+    // The text of the latest tip the engine posted, empty when it posted none.
+    std::wstring TipText() const {
+        for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it) {
+            if (it->first == EngineNotification::ShowTip)
+                return reinterpret_cast<const TipInfo*>(it->second)->text;
+        }
+        return std::wstring();
+    }
+    static std::wstring CannotPlayTip(const std::wstring& path) {
+        return L"This file cannot be played.\n" + path.substr(path.rfind(L'\\') + 1);
+    }
 
     LONGLONG PlayerPosition() {
         LONGLONG position = -1;
@@ -227,15 +288,30 @@ TEST_F(PlaybackEngine, DamagedOversizedAndUnusualFramesNeverStopPlayback) {
     const std::string log = LogText();
     EXPECT_NE(std::string::npos, log.find("could not be decoded; skipped"));
     EXPECT_NE(std::string::npos, log.find("is larger than its buffer"));
+    EXPECT_EQ(0, Count(EngineNotification::ShowTip)) << "files that play said they could not be played";
+}
+
+TEST_F(PlaybackEngine, ARecordingNoneOfWhoseFirstFramesDecodesTellsTheUser) {
+    const std::wstring& path = Get().undecodable;
+    ASSERT_EQ(S_OK, m_engine->Open(path));
+    EXPECT_TRUE(Until([&] { return Count(EngineNotification::ShowTip) > 0; })) << "nothing told the user";
+    EXPECT_EQ(CannotPlayTip(path), TipText());
+    ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 1; }));
+    EXPECT_EQ(1, Count(EngineNotification::ShowTip)) << "told more than once";
 }
 
 TEST_F(PlaybackEngine, AFileThatCannotBePlayedFailsCleanlyAndTheEngineStaysUsable) {
     const Files& files = Get();
-    for (const std::wstring& path : {files.notAvi, files.missing}) {
+    // No source reads it; missing; its video reaches no decoder.
+    for (const std::wstring& path : {files.notAvi, files.missing, files.noDecoder}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        const int tipsBefore = Count(EngineNotification::ShowTip);
         EXPECT_EQ(E_FAIL, m_engine->Open(path));
         Collect();
         EXPECT_EQ(0, Count(EngineNotification::PlaybackOpened));
         EXPECT_EQ(0, Count(EngineNotification::PlaybackDuration));
+        EXPECT_EQ(tipsBefore + 1, Count(EngineNotification::ShowTip));
+        EXPECT_EQ(CannotPlayTip(path), TipText()) << "the user was not told";
         m_engine->Play();
         m_engine->Seek(0, 500);
         m_engine->Seek(1, 500);
@@ -243,6 +319,78 @@ TEST_F(PlaybackEngine, AFileThatCannotBePlayedFailsCleanlyAndTheEngineStaysUsabl
     }
     ASSERT_EQ(S_OK, m_engine->Open(files.quadrants));
     EXPECT_TRUE(Until([&] { return ShowsQuadrants(); }));
+}
+
+TEST_F(PlaybackEngine, RecordingsOfOtherTypesPlayRightWayUpThroughTheOutsideFilters) {
+    const Files& files = Get();
+    // Each file shows the quadrants for a second, then magenta: bottom-up and top-down frames
+    // alike must show the red quadrant at the top left.
+    for (const std::wstring& path : {files.rgbBottomUp, files.rgbTopDown}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        const int endsBefore = Count(EngineNotification::PlaybackEnded);
+        ASSERT_EQ(S_OK, m_engine->Open(path));
+        Collect();
+        EXPECT_EQ(L"00:00:02", Text(EngineNotification::PlaybackDuration));
+        EXPECT_EQ(L"240p", Text(EngineNotification::VideoResolution));
+        EXPECT_EQ(PlayerVolumeTable[m_engine->GetVolume()], TestSupport::ReadTestMediaSourceState().rendererVolume);
+        m_engine->SetVolume(73);
+        EXPECT_EQ(PlayerVolumeTable[73], TestSupport::ReadTestMediaSourceState().rendererVolume)
+            << "the volume did not reach the audio renderer";
+
+        EXPECT_TRUE(Until([&] { return ShowsQuadrants(); })) << "the picture never showed the right way up";
+        EXPECT_TRUE(Until([&] { return ShowsMagenta(); })) << "the second second never showed";
+        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == endsBefore + 1; }));
+        EXPECT_TRUE(Posted(EngineNotification::PlaybackPosition, 500));
+
+        // A release of the slider at the end seeks into the magenta half: Play starts there.
+        m_engine->Seek(1, 600);
+        m_engine->Play();
+        bool quadrantsShown = false;
+        EXPECT_TRUE(Until([&] {
+            quadrantsShown = quadrantsShown || ShowsQuadrants();
+            return Count(EngineNotification::PlaybackEnded) == endsBefore + 2;
+        })) << "no end after the seek";
+        EXPECT_FALSE(quadrantsShown) << "Play after the seek started from the beginning";
+    }
+    EXPECT_EQ(0, Count(EngineNotification::ShowTip));
+}
+
+TEST_F(PlaybackEngine, RgbFramesShorterThanTheirSizeAreDroppedNotReadPastTheirEnd) {
+    ASSERT_EQ(S_OK, m_engine->Open(Get().rgbTopDown));
+    m_engine->Pause();
+    // Frames that end where memory that cannot be read begins: reading one byte past a frame's
+    // end faults.
+    const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    const size_t page = system.dwPageSize;
+    const size_t readable = (frameBytes + page - 1) / page * page;
+    BYTE* base = static_cast<BYTE*>(VirtualAlloc(nullptr, readable + page, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(nullptr, base);
+    ASSERT_NE(nullptr, VirtualAlloc(base, readable, MEM_COMMIT, PAGE_READWRITE));
+    BYTE* end = base + readable;
+    const struct {
+        const char* name;
+        long length;
+        int width, height;
+    } cases[] = {
+        {"half a frame", static_cast<long>(frameBytes / 2), kWidth, kHeight},
+        {"a frame but one pixel", static_cast<long>(frameBytes - 4), kWidth, kHeight},
+        {"a top-down frame but one pixel", static_cast<long>(frameBytes - 4), kWidth, -kHeight},
+        {"a whole frame of a larger size", static_cast<long>(frameBytes), kWidth * 2, kHeight / 2},
+        {"a negative length", -1, kWidth, kHeight},
+    };
+    for (const auto& c : cases) {
+        const long length = c.length < 0 ? 0 : c.length;
+        EXPECT_EQ(S_OK, m_engine->OnSample(end - length, c.length, c.width, c.height, MEDIASUBTYPE_RGB32, 0.0))
+            << c.name;
+    }
+    // A whole frame ending at the same place is drawn.
+    EXPECT_EQ(S_OK, m_engine->OnSample(end - frameBytes, static_cast<long>(frameBytes), kWidth, -kHeight,
+                                       MEDIASUBTYPE_RGB32, 0.0));
+    m_engine->Stop();
+    VirtualFree(base, 0, MEM_RELEASE);
+    EXPECT_NE(std::string::npos, LogText().find("does not fit the stream's 320 x 240; dropped"));
 }
 
 TEST_F(PlaybackEngine, ReopensAHundredTimesWithoutGrowingThreadsOrHandles) {
@@ -268,6 +416,34 @@ TEST_F(PlaybackEngine, ReopensAHundredTimesWithoutGrowingThreadsOrHandles) {
     Until([&] { return ThreadCount() <= threadsAtStart + wineThreads; }, 2000);
     EXPECT_LE(ThreadCount(), threadsAtStart + wineThreads + 5);
     EXPECT_LE(HandleCount(), handlesAtStart + 20u);
+}
+
+TEST_F(PlaybackEngine, AThreadSlowToEndIsWaitedForAndNeverLetGoWhileItRuns) {
+    SlowDraw slow;
+    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants));
+    // Nothing here pumps the window while the frame is held: a repaint would wait for the
+    // renderer the held thread is drawing with.
+    const HANDLE decodeThread = slow.WaitHeld();
+    ASSERT_NE(nullptr, decodeThread) << "no frame was drawn on the decode thread";
+    // The drawing is let go a little after the engine's own 5 s limit: the engine must still be
+    // waiting for the thread then, not have dropped it while it ran.
+    HANDLE opener = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            Sleep(5500);
+            SetEvent(SlowDraw::Gate());
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, opener);
+    m_engine->Stop();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(decodeThread, 0)) << "Stop returned while the decode thread ran";
+    WaitForSingleObject(opener, INFINITE);
+    CloseHandle(opener);
+    EXPECT_NE(std::string::npos, LogText().find("decode thread did not end within 5000 ms"));
+    // The engine plays the next file as before.
+    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants));
+    EXPECT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 1; }));
 }
 
 TEST_F(PlaybackEngine, TheVolumeSettingIsStoredAndReadByTheNextEngine) {
