@@ -179,6 +179,16 @@ protected:
         return L"This file cannot be played.\n" + path.substr(path.rfind(L'\\') + 1);
     }
 
+    // The work area's render target is made with the first frame drawn, which under Wine can
+    // take longer than the first second of a file: its frames are then dropped (the pool is
+    // full, or they are late). Tests that look for the first second play a file to its magenta
+    // end first, so that what they see afterwards was drawn from their own file.
+    void MakeRenderTarget() {
+        const int endsBefore = Count(EngineNotification::PlaybackEnded);
+        ASSERT_EQ(S_OK, m_engine->Open(Get().halves));
+        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) > endsBefore && ShowsMagenta(); }));
+    }
+
     LONGLONG PlayerPosition() {
         LONGLONG position = -1;
         PlayerGetPosition(&position);
@@ -264,6 +274,7 @@ TEST_F(PlaybackEngine, DraggingTheSliderPausesAPlayingFileAndTheReleaseResumesIt
 
 TEST_F(PlaybackEngine, DamagedOversizedAndUnusualFramesNeverStopPlayback) {
     const Files& files = Get();
+    ASSERT_NO_FATAL_FAILURE(MakeRenderTarget());
     const struct {
         const char* name;
         std::wstring path;
@@ -325,6 +336,7 @@ TEST_F(PlaybackEngine, RecordingsOfOtherTypesPlayRightWayUpThroughTheOutsideFilt
     const Files& files = Get();
     // Each file shows the quadrants for a second, then magenta: bottom-up and top-down frames
     // alike must show the red quadrant at the top left.
+    ASSERT_NO_FATAL_FAILURE(MakeRenderTarget());
     for (const std::wstring& path : {files.rgbBottomUp, files.rgbTopDown}) {
         SCOPED_TRACE(std::string(path.begin(), path.end()));
         const int endsBefore = Count(EngineNotification::PlaybackEnded);
