@@ -10,6 +10,7 @@
 #include "foundation/UniqueHandle.h"
 #include "platform/BaseFilter.h"
 #include "platform/BaseOutputPin.h"
+#include "tests/support/HandOutFilter.h"
 #include "tests/support/PinBuffers.h"
 #include "tests/support/PinSeeking.h"
 #include "tests/support/StreamingFilter.h"
@@ -286,13 +287,7 @@ HRESULT CreateTestAviSplitter(REFIID iid, void** out) {
     *out = nullptr;
     HRESULT hr = S_OK;
     auto* filter = new (std::nothrow) TestAviSplitterFilter(&hr);
-    if (!filter)
-        return E_OUTOFMEMORY;
-    filter->NonDelegatingAddRef();
-    if (SUCCEEDED(hr))
-        hr = filter->NonDelegatingQueryInterface(iid, out);
-    filter->NonDelegatingRelease();
-    return hr;
+    return HandOutFilter(filter, hr, iid, out);
 }
 
 } // namespace TestSupport

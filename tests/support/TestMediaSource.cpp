@@ -12,6 +12,7 @@
 #include "media/Player.h"
 #include "platform/BaseFilter.h"
 #include "platform/BaseOutputPin.h"
+#include "tests/support/HandOutFilter.h"
 #include "tests/support/PinBuffers.h"
 #include "tests/support/PinSeeking.h"
 #include "tests/support/StreamingFilter.h"
@@ -404,16 +405,6 @@ private:
     CCritSec m_lock;
 };
 
-template <class Filter> HRESULT Hand(Filter* filter, HRESULT hr, REFIID iid, void** out) {
-    if (!filter)
-        return E_OUTOFMEMORY;
-    filter->NonDelegatingAddRef();
-    if (SUCCEEDED(hr))
-        hr = filter->NonDelegatingQueryInterface(iid, out);
-    filter->NonDelegatingRelease();
-    return hr;
-}
-
 } // namespace
 
 bool WriteTestMediaFile(const std::wstring& path, const TestMediaFile& file) {
@@ -432,14 +423,14 @@ HRESULT CreateTestMediaSource(REFIID iid, void** out) {
     *out = nullptr;
     HRESULT hr = S_OK;
     auto* filter = new (std::nothrow) TestMediaSourceFilter(&hr);
-    return Hand(filter, hr, iid, out);
+    return HandOutFilter(filter, hr, iid, out);
 }
 
 HRESULT CreateTestVideoDecoder(REFIID iid, void** out) {
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    return Hand(new (std::nothrow) TestVideoDecoderFilter(), S_OK, iid, out);
+    return HandOutFilter(new (std::nothrow) TestVideoDecoderFilter(), S_OK, iid, out);
 }
 
 } // namespace TestSupport

@@ -421,12 +421,10 @@ TEST_F(PlaybackEngine, ReopensAHundredTimesWithoutGrowingThreadsOrHandles) {
             handlesAtStart = HandleCount();
         }
     }
-    // Wine's audio renderer leaves one thread of its own behind per graph (a stand-in renderer
-    // would make the graph use Wine's system clock, whose release can hang); one thread more per
-    // open, such as a decode or clock thread never waited for, doubles that.
-    const LONG wineThreads = kOpens - kMeasuredFrom;
-    Until([&] { return ThreadCount() <= threadsAtStart + wineThreads; }, 2000);
-    EXPECT_LE(ThreadCount(), threadsAtStart + wineThreads + 5);
+    // Every graph's threads and the engine's own end with their file: one thread more per open,
+    // such as a decode, clock or event thread never waited for, would show as 90.
+    Until([&] { return ThreadCount() <= threadsAtStart; }, 2000);
+    EXPECT_LE(ThreadCount(), threadsAtStart + 5);
     EXPECT_LE(HandleCount(), handlesAtStart + 20u);
 }
 
