@@ -309,9 +309,9 @@ void WindowPreview::RememberImportExportFolder(const std::wstring& path) {
 }
 
 HRESULT WindowPreview::ImportPictureDialog(HWND owner) {
-    const std::wstring filter = FilterList({L"PNG File(*.png)", L"*.png", L"JPG File(*.jpg)", L"*.jpg",
-                                            L"BMP File(*.bmp)", L"*.bmp", L"All File(*.png;*.jpg;*.bmp)",
-                                            L"*.png;*.jpg;*.bmp"});
+    const std::wstring filter =
+        FilterList({L"PNG File(*.png)", L"*.png", L"JPG File(*.jpg)", L"*.jpg", L"BMP File(*.bmp)", L"*.bmp",
+                    L"All File(*.png;*.jpg;*.bmp)", L"*.png;*.jpg;*.bmp"});
     std::vector<wchar_t> buffer = FileBuffer();
     OPENFILENAMEW dialog = FileDialog(owner, filter, buffer, m_importExportPath);
     if (!g_dialogs.getOpenFileName(&dialog))
@@ -330,8 +330,8 @@ HRESULT WindowPreview::ExportPictureDialog(HWND owner) {
     SYSTEMTIME now = {};
     GetLocalTime(&now);
     wchar_t name[64] = {};
-    StringCchPrintfW(name, 64, L"\\%d-%02d-%02d-%02d%02d%02d.png", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-             now.wSecond);
+    StringCchPrintfW(name, 64, L"\\%d-%02d-%02d-%02d%02d%02d.png", now.wYear, now.wMonth, now.wDay, now.wHour,
+                     now.wMinute, now.wSecond);
     std::vector<wchar_t> buffer = FileBuffer(m_importExportPath + name);
     OPENFILENAMEW dialog = FileDialog(owner, filter, buffer, m_importExportPath);
     dialog.lpstrDefExt = L"png";
@@ -346,8 +346,8 @@ HRESULT WindowPreview::ExportPictureDialog(HWND owner) {
 }
 
 HRESULT WindowPreview::OpenMediaDialog(HWND owner) {
-    const std::wstring filter = FilterList({L"All File(*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4)",
-                                            L"*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4"});
+    const std::wstring filter = FilterList(
+        {L"All File(*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4)", L"*.png;*.jpg;*.bmp;*.avi;*.wmv;*.mpg;*.mp4"});
     std::vector<wchar_t> buffer = FileBuffer();
     OPENFILENAMEW dialog = FileDialog(owner, filter, buffer, m_recordPath);
     dialog.nFilterIndex = 1;
@@ -379,10 +379,11 @@ HRESULT WindowPreview::OpenMediaDialog(HWND owner) {
         playback->SetCameraOpen(true);
     }
 
-    if (active) {
+    // A recording that cannot be played keeps the playback engine's tip that says so.
+    if (active && !(recording && FAILED(hr))) {
         size_t slash = path.rfind(L'\\');
-        m_openFileTip.text = GetLocalizedString(L"Open file") + L"\n" +
-                             (slash == std::wstring::npos ? path : path.substr(slash + 1));
+        m_openFileTip.text =
+            GetLocalizedString(L"Open file") + L"\n" + (slash == std::wstring::npos ? path : path.substr(slash + 1));
         m_openFileTip.iconPath = GetModuleDirectory() + L"Resources\\button_openfile.png";
         m_openFileTip.iconNumber = 203;
         active->Notify(EngineNotification::ShowTip,

@@ -45,6 +45,7 @@ const BuiltInText kLocalizable[] = {
     {L"Snapshots and recordings cannot be saved in this folder. Please choose another folder.", nullptr},
     {L"The camera could not be opened", nullptr},
     {L"No camera is connected", nullptr},
+    {L"This file cannot be played.", nullptr},
 };
 
 const BuiltInText kColorPick[] = {

@@ -21,7 +21,8 @@ const CLSID kSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x6
 const PROPERTYKEY kDeviceFriendlyName = {{0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}},
                                          14};
 
-// How long a teardown waits for the event thread, which wakes at once when asked to end.
+// How long the event thread, which wakes at once when asked to end, may take before that is
+// logged as a fault.
 constexpr DWORD kEventThreadEndWait = 5000;
 
 template <class T> void** OutSlot(ComPointer<T>& p) {
@@ -202,13 +203,10 @@ HRESULT CPlayGraph::AddFilters(bool avi) {
 
 HRESULT CPlayGraph::AddSourceAndConnect(const wchar_t* path, bool avi) {
     ComPointer<IGraphBuilder> graph;
-    ComPointer<IBaseFilter> grabber, nullRenderer, soundRenderer, splitter;
+    ComPointer<IBaseFilter> splitter;
     {
         CritSecGuard guard(m_lock);
         graph = m_graph;
-        grabber = m_grabberFilter;
-        nullRenderer = m_nullRenderer;
-        soundRenderer = m_soundRenderer;
         splitter = m_aviSplitter;
     }
     ComPointer<IBaseFilter> source;
@@ -220,21 +218,9 @@ HRESULT CPlayGraph::AddSourceAndConnect(const wchar_t* path, bool avi) {
             CritSecGuard guard(m_lock);
             m_sourceFilter = source;
         }
-        if (SUCCEEDED(hr)) {
-            // The AVI splitter already in the graph is taken between source and grabber.
-            hr = ConnectFilters(source, grabber);
-            WriteLog("connect m_sourceFilter to m_pGrabberF hr = 0x%X", Hex(hr));
-            if (SUCCEEDED(hr)) {
-                hr = ConnectFilters(grabber, nullRenderer);
-                WriteLog("connect m_pGrabberF to m_pNullFilter hr = 0x%X", Hex(hr));
-            }
-            if (SUCCEEDED(hr)) {
-                // A file without sound, or a machine without a sound device, still shows its
-                // picture: the sound branch never fails the open.
-                HRESULT sound = ConnectFilters(splitter, soundRenderer);
-                WriteLog("connect m_pAviSplitter to m_pSoundRenderer hr = 0x%X", Hex(sound));
-            }
-        }
+        // The AVI splitter already in the graph is taken between source and grabber.
+        if (SUCCEEDED(hr))
+            hr = ConnectVideoAndSound(source, splitter, "connect m_pAviSplitter to m_pSoundRenderer hr = 0x%X");
         return hr;
     }
 
@@ -270,12 +256,31 @@ HRESULT CPlayGraph::AddSourceAndConnect(const wchar_t* path, bool avi) {
         WriteLog("Create LAV filters failed. hr = 0x%X", Hex(hr));
         return hr;
     }
-    HRESULT connected = ConnectFilters(source, grabber);
-    WriteLog("connect m_sourceFilter to m_pGrabberF hr = 0x%X", Hex(connected));
-    connected = ConnectFilters(grabber, nullRenderer);
-    WriteLog("connect m_pGrabberF to m_pNullFilter hr = 0x%X", Hex(connected));
-    connected = ConnectFilters(source, soundRenderer);
-    WriteLog("connect m_sourceFilter to m_pSoundRenderer hr = 0x%X", Hex(connected));
+    return ConnectVideoAndSound(source, source, "connect m_sourceFilter to m_pSoundRenderer hr = 0x%X");
+}
+
+HRESULT CPlayGraph::ConnectVideoAndSound(IBaseFilter* source, IBaseFilter* soundUpstream, const char* soundLog) {
+    ComPointer<IBaseFilter> grabber, nullRenderer, soundRenderer;
+    {
+        CritSecGuard guard(m_lock);
+        grabber = m_grabberFilter;
+        nullRenderer = m_nullRenderer;
+        soundRenderer = m_soundRenderer;
+    }
+    // A file whose video does not reach the Sample Grabber and its renderer cannot be played:
+    // the open fails.
+    HRESULT hr = ConnectFilters(source, grabber);
+    WriteLog("connect m_sourceFilter to m_pGrabberF hr = 0x%X", Hex(hr));
+    if (SUCCEEDED(hr)) {
+        hr = ConnectFilters(grabber, nullRenderer);
+        WriteLog("connect m_pGrabberF to m_pNullFilter hr = 0x%X", Hex(hr));
+    }
+    if (SUCCEEDED(hr)) {
+        // A file without sound, or a machine without a sound device, still shows its picture:
+        // the sound branch never fails the open.
+        HRESULT sound = ConnectFilters(soundUpstream, soundRenderer);
+        WriteLog(soundLog, Hex(sound));
+    }
     return hr;
 }
 
@@ -590,8 +595,13 @@ void CPlayGraph::EndEventThread() {
         thread = std::move(m_eventThread);
     }
     SetEvent(m_wakeEvent.Get());
-    if (thread && WaitForSingleObject(thread.Get(), kEventThreadEndWait) != WAIT_OBJECT_0)
-        LOG_AT_HERE("play event thread did not end");
+    // The thread works on this object: it is waited for until it has ended, never let go.
+    if (thread && WaitForSingleObject(thread.Get(), kEventThreadEndWait) != WAIT_OBJECT_0) {
+        LOG_AT_HERE("play event thread did not end within %u ms; still waiting for it",
+                    static_cast<unsigned>(kEventThreadEndWait));
+        WaitForSingleObject(thread.Get(), INFINITE);
+        LOG_AT_HERE("play event thread ended");
+    }
 }
 
 DWORD WINAPI CPlayGraph::EventThreadProc(void* parameter) {

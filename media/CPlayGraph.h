@@ -54,6 +54,9 @@ private:
     HRESULT CreateGraph();
     HRESULT AddFilters(bool avi);
     HRESULT AddSourceAndConnect(const wchar_t* path, bool avi);
+    // Video from `source` through the Sample Grabber to the Null Renderer (a failure fails the
+    // open), then sound from `soundUpstream` to the audio renderer, logged with `soundLog`.
+    HRESULT ConnectVideoAndSound(IBaseFilter* source, IBaseFilter* soundUpstream, const char* soundLog);
     HRESULT ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream);
     static HRESULT FindUnconnectedPin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** out);
     void RemoveDownstream(IBaseFilter* filter);

@@ -4,6 +4,8 @@
 #include <cwctype>
 
 #include "drawing/EngineNotification.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/Localization.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "media/Player.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr wchar_t kVolumeSetting[] = L"VolumeValue";
 constexpr LONGLONG kUnitsPerSecond = 10000000;
+// The picture number of the open-file tip, which the failure tip shares.
+constexpr int kOpenFileTipIcon = 203;
 
 // Playback was paused by a drag of the position slider and resumes at its release.
 bool resumeAfterDrag = false;
@@ -81,10 +85,13 @@ HRESULT DShowPlay::Open(std::wstring path) {
     CritSecGuard guard(m_playLock);
     m_path = path;
     m_avi = IsAviPath(path);
+    m_undecodedFrames = 0;
+    m_shortFrameLogged = false;
     if (PlayerSetCallback(this) != 0)
         return E_FAIL;
     if (PlayerOpen(m_path.c_str()) != 0) {
         LOG_AT_HERE("PlayerOpen failed");
+        TellCannotPlay();
         return E_FAIL; // frames stay ignored
     }
     m_resync = true;
@@ -105,6 +112,16 @@ HRESULT DShowPlay::Open(std::wstring path) {
     Notify<EngineNotification::VideoResolution>(m_resolutionText);
     Notify(EngineNotification::PlaybackOpened, 0);
     return S_OK;
+}
+
+void DShowPlay::TellCannotPlay() {
+    LOG_AT_HERE("the file cannot be played; the user is told");
+    const size_t slash = m_path.rfind(L'\\');
+    m_tip.text = GetLocalizedString(L"This file cannot be played.") + L"\n" +
+                 (slash == std::wstring::npos ? m_path : m_path.substr(slash + 1));
+    m_tip.iconPath = GetModuleDirectory() + L"Resources\\button_openfile.png";
+    m_tip.iconNumber = kOpenFileTipIcon;
+    Notify<EngineNotification::ShowTip>(&m_tip);
 }
 
 HRESULT DShowPlay::Play() {

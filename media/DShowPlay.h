@@ -16,7 +16,8 @@
 // Threads: Open, the transport, Seek and SetVolume run on the user-interface thread, OnStart
 // too (inside PlayerOpen); OnSample on the player's streaming thread; OnComplete on the player's
 // event thread; the decode thread and the clock thread are the engine's own. Open, Stop and the
-// destructor end both threads and wait for them, so there is never more than one of each.
+// destructor end both threads and always wait for them until they have ended (one that takes
+// more than 5 s is logged as a fault), so there is never more than one of each.
 // Locks: m_playLock is held by Open around the player calls and by the decode thread while it
 // decodes and draws; m_poolLock guards the frame pool and is held only to move or fill a
 // buffer; m_threadLock guards the thread handles. The flags are atomics.
@@ -52,7 +53,8 @@ public:
                                        double time) override;
 
     // Opens `path` and posts its duration, resolution and EngineNotification::PlaybackOpened.
-    // S_OK, or E_FAIL when the file cannot be played (nothing is posted, no frame is shown).
+    // S_OK, or E_FAIL when the file cannot be played: the top bar's tip says so and no frame is
+    // shown. A file none of whose first frames decodes opens, and the tip says the same.
     HRESULT Open(std::wstring path);
     // Plays; after the end of the stream from the start (or from where Seek put it).
     HRESULT Play();
@@ -83,6 +85,9 @@ private:
 
     // Frames of the open file are ignored from here on; both threads end and are waited for.
     void StopWorkerThreads();
+    // The top bar's tip says that the file being opened cannot be played (it did not open, or
+    // none of its first frames decodes).
+    void TellCannotPlay();
     void EnsureClockThread();
     void EnsureDecodeThread();
     static DWORD WINAPI DecodeThreadProc(void* parameter);
@@ -115,6 +120,8 @@ private:
     std::atomic<int> m_sampleWidth{0};
     std::atomic<int> m_sampleHeight{0};
     std::atomic<bool> m_decodeStop{false};
+    int m_undecodedFrames = 0; // decode thread: frames that failed before the first shown, -1 after it
+    std::atomic<bool> m_shortFrameLogged{false};
     std::atomic<bool> m_zeroTime{false};
     CCritSec m_threadLock;
     UniqueKernelHandle m_decodeThread; // guarded by m_threadLock

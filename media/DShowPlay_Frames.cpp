@@ -5,20 +5,24 @@
 #include <dshow.h>
 #include <mfapi.h>
 
+#include <climits>
 #include <new>
 #include <utility>
 
 #include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Log.h"
+#include "media/VideoFormatBlock.h"
 
 namespace {
 
 // Two buffers of width x height x 2 bytes hold the undecoded frames waiting for the decoder.
 constexpr size_t kPoolBuffers = 2;
 constexpr size_t kPoolBytesPerPixel = 2;
-// How long Open, Stop and the destructor wait for a thread that was asked to end.
+// How long a thread asked to end may take before that is logged as a fault.
 constexpr DWORD kThreadEndWait = 5000;
+// A file none of whose first this many MJPG frames decodes cannot be played: the user is told.
+constexpr int kUndecodableFramesToTell = 5;
 
 // The renderer's input subtype for a subtype the player delivers.
 GUID RendererSubtype(const GUID& subtype) {
@@ -38,9 +42,17 @@ bool IsRgbSubtype(const GUID& subtype) {
            IsEqualGUID(subtype, MEDIASUBTYPE_RGB555) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB565);
 }
 
+// A thread asked to end is always waited for: its handle and the engine it works on stay
+// until it has ended. One that takes longer than it should is a fault and is logged.
 void EndThread(UniqueKernelHandle& thread, const char* name) {
-    if (thread && WaitForSingleObject(thread.Get(), kThreadEndWait) != WAIT_OBJECT_0)
-        LOG_AT_HERE("%s thread did not end", name);
+    if (!thread)
+        return;
+    if (WaitForSingleObject(thread.Get(), kThreadEndWait) != WAIT_OBJECT_0) {
+        LOG_AT_HERE("%s thread did not end within %u ms; still waiting for it", name,
+                    static_cast<unsigned>(kThreadEndWait));
+        WaitForSingleObject(thread.Get(), INFINITE);
+        LOG_AT_HERE("%s thread ended", name);
+    }
     thread.Reset();
 }
 
@@ -51,8 +63,12 @@ bool IsRunning(const UniqueKernelHandle& thread) {
 } // namespace
 
 HRESULT DShowPlay::OnStart(GUID subtype, int width, int height) {
-    if (IsRgbSubtype(subtype))
-        m_drawDevice.SetOutputFlip(FALSE, TRUE);
+    // An RGB frame with a positive height is stored bottom-up and is shown flipped; a top-down
+    // one (negative height) and decoded MJPG frames are shown as they are. The flip of the file
+    // played before is never kept.
+    m_drawDevice.SetOutputFlip(FALSE, IsRgbSubtype(subtype) && height > 0);
+    if (height < 0)
+        height = height == INT_MIN ? 0 : -height;
     HRESULT hr = m_drawDevice.SetVideoSubtype(RendererSubtype(subtype));
     if (SUCCEEDED(hr))
         hr = SetVideoSize(width, height);
@@ -121,6 +137,15 @@ HRESULT DShowPlay::OnSample(BYTE* buffer, long length, int width, int height, GU
         return S_OK;
     }
 
+    // The frame must be of the size the stream started with and whole: the renderer reads that
+    // many rows of `width` pixels.
+    const int rows = height < 0 ? (height == INT_MIN ? 0 : -height) : height;
+    if (width != m_frameWidth || rows != m_frameHeight || !MediaTypes::HoldsRgb32Frame(buffer, length, width, rows)) {
+        if (!m_shortFrameLogged.exchange(true))
+            LOG_AT_HERE("RGB32 frame of %ld bytes for %d x %d does not fit the stream's %d x %d; dropped", length,
+                        width, height, m_frameWidth, m_frameHeight);
+        return S_OK;
+    }
     if (FrameIsDue(now.QuadPart, m_referenceCounter, frequency.QuadPart, time, m_referenceTime))
         return m_drawDevice.DrawFrame(buffer, static_cast<LONG>(width) * 4, 0, 0);
     m_resync = true; // late: the next frame becomes the reference
@@ -205,9 +230,13 @@ void DShowPlay::DecodeQueuedFrames(int width, int height) {
         if (m_decoder.Decode(frame->data.get(), frame->length, width, height) != 0) {
             // A damaged frame is skipped; the next one is shown.
             LOG_AT_HERE("MJPG frame of %u bytes could not be decoded; skipped", static_cast<unsigned>(frame->length));
-        } else if (!m_rgb32.empty() && CopyRgb24ToRgba32(m_decoder.Pixels(), m_rgb32.data(), pixels) &&
-                   width == m_frameWidth && height == m_frameHeight) {
-            m_drawDevice.DrawFrame(m_rgb32.data(), static_cast<LONG>(width) * 4, 0, 0);
+            if (m_undecodedFrames >= 0 && ++m_undecodedFrames == kUndecodableFramesToTell)
+                TellCannotPlay();
+        } else {
+            m_undecodedFrames = -1; // a frame showed: the file plays
+            if (!m_rgb32.empty() && CopyRgb24ToRgba32(m_decoder.Pixels(), m_rgb32.data(), pixels) &&
+                width == m_frameWidth && height == m_frameHeight)
+                m_drawDevice.DrawFrame(m_rgb32.data(), static_cast<LONG>(width) * 4, 0, 0);
         }
         CritSecGuard poolGuard(m_poolLock);
         m_pool.Return(frame);

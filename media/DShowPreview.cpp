@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "media/CameraGraph.h"
 #include "media/IDeviceEnumerator.h"
+#include "media/VideoFormatBlock.h"
 
 namespace {
 
@@ -182,9 +183,7 @@ HRESULT DShowPreview::OnSample(BYTE* buffer, long length, GUID majorType, GUID, 
                 height = std::labs(m_videoFormat->bmiHeader.biHeight);
             }
         }
-        // A sample shorter than the stream's frame is dropped rather than read past its end.
-        const ULONGLONG needed = static_cast<ULONGLONG>(width > 0 ? width : 0) * 4u * static_cast<ULONGLONG>(height);
-        if (m_active && buffer && width > 0 && height > 0 && length >= 0 && static_cast<ULONGLONG>(length) >= needed) {
+        if (m_active && MediaTypes::HoldsRgb32Frame(buffer, length, width, height)) {
             m_drawDevice.DrawFrame(buffer, width * 4, 0, 0);
         }
         if (m_recording)

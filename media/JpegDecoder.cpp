@@ -9,6 +9,9 @@ namespace {
 
 enum ParseMode { kHeaderMode, kDecodeMode };
 
+// An interleaved scan holds at most ten blocks in an MCU (ITU-T T.81 B.2.3).
+constexpr int kMaxBlocksPerMcu = 10;
+
 int ReadByte(JpegDecoderState* st) {
     if (st->position >= st->length)
         return JPEG_ERR_END_OF_DATA;
@@ -99,7 +102,12 @@ int ParseSof(JpegDecoderState* st, int marker) {
     } else if (nf >= 3) {
         bool chroma11 = c[1].h == 1 && c[1].v == 1 && c[2].h == 1 && c[2].v == 1;
         bool fourthLikeY = nf == 3 || (c[3].h == c[0].h && c[3].v == c[0].v);
-        if (chroma11 && fourthLikeY && c[0].h == 1 && c[0].v == 1) {
+        bool uniform = true;
+        for (int i = 1; i < nf; ++i)
+            uniform = uniform && c[i].h == c[0].h && c[i].v == c[0].v;
+        if (uniform && nf * c[0].h * c[0].v <= kMaxBlocksPerMcu) {
+            // No subsampling: every component has the same factors (1 x 2 and 2 x 1 are common,
+            // as some encoders write them for RGB sources). The MCU is H x V blocks of each.
             st->sampling = JPEG_SS_444;
         } else if (chroma11 && fourthLikeY && c[0].h == 2 && c[0].v == 1) {
             st->sampling = JPEG_SS_422;
@@ -507,8 +515,11 @@ int JpegReadHeader(JpegDecoderState* st) {
         return rc;
     if (st->frameMode == JPEG_MODE_NONE || st->scanCount == 0)
         return JPEG_ERR_END_OF_DATA; // no frame or no scan
-    st->mcuWidth = st->sampling != JPEG_SS_444 ? 16 : 8;
-    st->mcuHeight = st->sampling == JPEG_SS_420 ? 16 : 8;
+    // 4:4:4 frames sampled H x V throughout have MCUs of H x V blocks.
+    const bool multi = st->componentCount > 1;
+    st->mcuWidth = st->sampling != JPEG_SS_444 ? 16 : 8 * (multi ? st->components[0].h : 1);
+    st->mcuHeight =
+        st->sampling == JPEG_SS_420 ? 16 : (st->sampling == JPEG_SS_422 ? 8 : 8 * (multi ? st->components[0].v : 1));
     st->mcusAcross = (st->width + st->mcuWidth - 1) / st->mcuWidth;
     st->mcusDown = (st->height + st->mcuHeight - 1) / st->mcuHeight;
     st->paddedWidth = st->mcusAcross * st->mcuWidth;

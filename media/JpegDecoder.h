@@ -6,7 +6,8 @@
 //
 // Decoded: 8-bit Huffman frames, sequential (baseline and extended, one interleaved scan) or
 // progressive (all scans), of 1 or 3 components (grey, YCbCr, or RGB after an Adobe segment),
-// sampled 4:4:4, 4:2:2 (luma 2 x 1) or 4:2:0 (luma 2 x 2), with or without restart intervals.
+// sampled 4:4:4 (every component with the same factors, 1 x 1 or e.g. 1 x 2), 4:2:2 (luma 2 x 1)
+// or 4:2:0 (luma 2 x 2), with or without restart intervals.
 // A frame without Huffman tables uses the standard tables of ITU-T T.81 K.3. Success means that
 // every pixel of the image was written; damaged entropy data is concealed, not fatal.
 

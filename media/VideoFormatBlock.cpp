@@ -32,6 +32,13 @@ bool GetFrameSize(const AM_MEDIA_TYPE& type, LONG* width, LONG* height) {
     return true;
 }
 
+bool HoldsRgb32Frame(const BYTE* buffer, long length, LONG width, LONG height) {
+    const ULONGLONG rows = height < 0 ? 0ULL - static_cast<ULONGLONG>(static_cast<LONGLONG>(height)) : height;
+    if (!buffer || width <= 0 || rows == 0 || length < 0)
+        return false;
+    return static_cast<ULONGLONG>(length) >= static_cast<ULONGLONG>(width) * 4u * rows;
+}
+
 REFERENCE_TIME* FrameDurationField(AM_MEDIA_TYPE& type) {
     if (!BitmapHeader(type))
         return nullptr;

@@ -14,6 +14,11 @@ namespace MediaTypes {
 // 112 bytes) block. False for any other block.
 bool GetFrameSize(const AM_MEDIA_TYPE& type, LONG* width, LONG* height);
 
+// Whether `buffer` of `length` bytes holds a whole packed RGB32 frame `width` pixels wide and
+// `height` rows high (a top-down frame's negative height counts its rows just the same). A
+// shorter sample is dropped rather than read past its end.
+bool HoldsRgb32Frame(const BYTE* buffer, long length, LONG width, LONG height);
+
 // The frame duration field of the same two kinds of block, or null.
 REFERENCE_TIME* FrameDurationField(AM_MEDIA_TYPE& type);
 

@@ -262,3 +262,15 @@ TEST_F(PreviewDialogsTest, AChosenFontGoesToTheThreeEnginesAndIntoTheSettings) {
     EXPECT_EQ(L"DejaVu Sans,20", stored);
     EXPECT_EQ(20.0f, m_preview.object->GetFontSize());
 }
+
+TEST_F(PreviewDialogsTest, ARecordingThatCannotBePlayedKeepsThePlaybackEnginesTip) {
+    Start();
+    m_preview.object->SwitchMode(WindowPreview::ModePlayback);
+    m_engines->playback->openResult = E_FAIL; // the engine has posted its own tip that says so
+    m_engines->log.Take();
+    g_answers.chosenPath = L"C:\\Rec\\Broken.mp4";
+    Command(TC::OpenMedia);
+    EXPECT_EQ(Calls({"playback.Open(C:\\Rec\\Broken.mp4)", "playback.SetCameraOpen(1)"}), TakeUiCalls())
+        << "the open-file tip covered the engine's";
+    g_answers.chosenPath.clear();
+}

@@ -297,7 +297,7 @@ HRESULT RecordingEngine::ReleaseReaderCallbacks() {
 }
 HRESULT RecordingEngine::Open(const std::wstring& path) {
     Log("Open(" + Narrow(path) + ")");
-    return S_OK;
+    return openResult;
 }
 HRESULT RecordingEngine::Play() {
     Log("Play()");

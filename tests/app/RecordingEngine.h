@@ -33,6 +33,7 @@ public:
     HRESULT snapshotResult = S_OK;
     // The record of the last tip notification; it belongs to the preview window.
     const TipInfo* lastTip = nullptr;
+    HRESULT openResult = S_OK; // of Open (playback)
     DrawingState exported; // handed out by ExportDrawingState
     // Close sets this event, then sends the engine notification "record stopped" to this
     // window, as a camera close that ends a recording does.

@@ -10,7 +10,10 @@
 #include "foundation/UniqueHandle.h"
 #include "platform/BaseFilter.h"
 #include "platform/BaseOutputPin.h"
+#include "tests/support/HandOutFilter.h"
 #include "tests/support/PinBuffers.h"
+#include "tests/support/PinSeeking.h"
+#include "tests/support/StreamingFilter.h"
 #include "tests/support/VideoTypes.h"
 
 namespace TestSupport {
@@ -78,105 +81,32 @@ private:
     TestAviSplitterFilter* const m_splitter;
 };
 
-class SplitterOutputPin : public CBaseOutputPin, public IMediaSeeking {
+class SplitterOutputPin : public SeekingOutputPin {
 public:
     SplitterOutputPin(CBaseFilter* filter, TestAviSplitterFilter* splitter, CCritSec* lock, HRESULT* result);
-
-    DECLARE_IUNKNOWN
-    HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) override {
-        if (IsEqualIID(iid, IID_IMediaSeeking))
-            return GetInterface(static_cast<IMediaSeeking*>(this), out);
-        return CBaseOutputPin::NonDelegatingQueryInterface(iid, out);
-    }
 
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
 
-    // IMediaSeeking, in media time (100 ns units).
-    HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* caps) override {
-        *caps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration | AM_SEEKING_CanGetCurrentPos |
-                AM_SEEKING_CanGetStopPos;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE CheckCapabilities(DWORD* caps) override {
-        DWORD mine = 0;
-        GetCapabilities(&mine);
-        *caps &= mine;
-        return *caps ? S_OK : E_FAIL;
-    }
-    HRESULT STDMETHODCALLTYPE IsFormatSupported(const GUID* format) override {
-        return IsEqualGUID(*format, TIME_FORMAT_MEDIA_TIME) ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE QueryPreferredFormat(GUID* format) override {
-        *format = TIME_FORMAT_MEDIA_TIME;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTimeFormat(GUID* format) override { return QueryPreferredFormat(format); }
-    HRESULT STDMETHODCALLTYPE IsUsingTimeFormat(const GUID* format) override { return IsFormatSupported(format); }
-    HRESULT STDMETHODCALLTYPE SetTimeFormat(const GUID* format) override {
-        return IsEqualGUID(*format, TIME_FORMAT_MEDIA_TIME) ? S_OK : E_INVALIDARG;
-    }
-    HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override;
-    HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) override { return GetDuration(stop); }
-    HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) override;
-    HRESULT STDMETHODCALLTYPE ConvertTimeFormat(LONGLONG* target, const GUID*, LONGLONG source, const GUID*) override {
-        *target = source;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
-                                           DWORD stopFlags) override;
-    HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override {
-        if (current)
-            GetCurrentPosition(current);
-        if (stop)
-            GetDuration(stop);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetAvailable(LONGLONG* earliest, LONGLONG* latest) override {
-        if (earliest)
-            *earliest = 0;
-        return latest ? GetDuration(latest) : S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetRate(double rate) override { return rate == 1.0 ? S_OK : E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetRate(double* rate) override {
-        *rate = 1.0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetPreroll(LONGLONG* preroll) override {
-        *preroll = 0;
-        return S_OK;
-    }
+    REFERENCE_TIME SeekingDuration() override;
+    REFERENCE_TIME SeekingPosition() override;
+    HRESULT SeekTo(REFERENCE_TIME position) override;
 
 private:
     TestAviSplitterFilter* const m_splitter;
 };
 
-class TestAviSplitterFilter : public CBaseFilter {
+class TestAviSplitterFilter : public StreamingFilter {
 public:
     TestAviSplitterFilter(HRESULT* result)
-        : CBaseFilter(L"Test AVI splitter", nullptr, &m_interfaceLock, CLSID_AviSplitter),
-          m_input(this, this, &m_interfaceLock, result), m_output(this, this, &m_interfaceLock, result) {}
+        : StreamingFilter(L"Test AVI splitter", CLSID_AviSplitter), m_input(this, this, &m_interfaceLock, result),
+          m_output(this, this, &m_interfaceLock, result) {}
     ~TestAviSplitterFilter() override { StopThread(); }
 
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int index) override {
         return index == 0 ? static_cast<CBasePin*>(&m_input) : index == 1 ? &m_output : nullptr;
-    }
-
-    HRESULT STDMETHODCALLTYPE Pause() override {
-        CritSecGuard guard(m_interfaceLock);
-        const bool starting = IsStopped();
-        HRESULT hr = CBaseFilter::Pause();
-        if (SUCCEEDED(hr) && starting && m_output.IsConnected())
-            StartThread();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE Stop() override {
-        CritSecGuard guard(m_interfaceLock);
-        HRESULT hr = CBaseFilter::Stop(); // decommits the allocator: a waiting delivery returns
-        StopThread();
-        return hr;
     }
 
     HRESULT Load(IAsyncReader* reader) {
@@ -228,6 +158,11 @@ public:
     }
 
 private:
+    void StartStreaming() override {
+        if (m_output.IsConnected())
+            StartThread();
+    }
+    void StopStreaming() override { StopThread(); }
     void StartThread() {
         if (m_thread)
             return;
@@ -281,7 +216,6 @@ private:
         m_output.DeliverEndOfStream();
     }
 
-    CCritSec m_interfaceLock;
     SplitterInputPin m_input;
     SplitterOutputPin m_output;
     AviContent m_content; // written when the input connects, before any streaming
@@ -305,7 +239,7 @@ HRESULT SplitterInputPin::CompleteConnect(IPin* receivePin) {
 
 SplitterOutputPin::SplitterOutputPin(CBaseFilter* filter, TestAviSplitterFilter* splitter, CCritSec* lock,
                                      HRESULT* result)
-    : CBaseOutputPin(L"Test AVI output", filter, lock, result, L"Stream 00"), m_splitter(splitter) {}
+    : SeekingOutputPin(L"Test AVI output", filter, lock, result, L"Stream 00"), m_splitter(splitter) {}
 
 HRESULT SplitterOutputPin::GetMediaType(int position, CMediaType* type) {
     if (position < 0)
@@ -333,24 +267,16 @@ HRESULT SplitterOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
     return RequestBuffers(allocator, request, 2, largest);
 }
 
-HRESULT SplitterOutputPin::GetDuration(LONGLONG* duration) {
-    if (!duration)
-        return E_POINTER;
-    *duration = m_splitter->Duration();
-    return S_OK;
+REFERENCE_TIME SplitterOutputPin::SeekingDuration() {
+    return m_splitter->Duration();
 }
 
-HRESULT SplitterOutputPin::GetCurrentPosition(LONGLONG* current) {
-    if (!current)
-        return E_POINTER;
-    *current = m_splitter->Position();
-    return S_OK;
+REFERENCE_TIME SplitterOutputPin::SeekingPosition() {
+    return m_splitter->Position();
 }
 
-HRESULT SplitterOutputPin::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD) {
-    if (current && (currentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning)
-        return m_splitter->Seek(*current);
-    return S_OK;
+HRESULT SplitterOutputPin::SeekTo(REFERENCE_TIME position) {
+    return m_splitter->Seek(position);
 }
 
 } // namespace
@@ -361,13 +287,7 @@ HRESULT CreateTestAviSplitter(REFIID iid, void** out) {
     *out = nullptr;
     HRESULT hr = S_OK;
     auto* filter = new (std::nothrow) TestAviSplitterFilter(&hr);
-    if (!filter)
-        return E_OUTOFMEMORY;
-    filter->NonDelegatingAddRef();
-    if (SUCCEEDED(hr))
-        hr = filter->NonDelegatingQueryInterface(iid, out);
-    filter->NonDelegatingRelease();
-    return hr;
+    return HandOutFilter(filter, hr, iid, out);
 }
 
 } // namespace TestSupport

@@ -57,6 +57,12 @@ const char* Name(Sampling s) {
         return "4:2:2";
     case Sampling::S420:
         return "4:2:0";
+    case Sampling::S444Tall:
+        return "4:4:4 sampled 1x2";
+    case Sampling::S444Wide:
+        return "4:4:4 sampled 2x1";
+    case Sampling::S440:
+        return "4:4:0";
     default:
         return "grey";
     }
@@ -70,16 +76,34 @@ TEST(JpegDecoderReference, MatchesLibjpegAcrossSamplingSizesQualitiesAndRestarts
         int width, height, quality, restart;
         bool progressive;
     } cases[] = {
-        {Sampling::S444, 64, 48, 85, 0, false},    {Sampling::S422, 64, 48, 85, 0, false},
-        {Sampling::S420, 64, 48, 85, 0, false},    {Sampling::Grey, 64, 48, 85, 0, false},
-        {Sampling::S444, 642, 482, 75, 0, false},  {Sampling::S422, 642, 482, 85, 0, false},
-        {Sampling::S420, 642, 482, 95, 0, false},  {Sampling::Grey, 642, 482, 50, 0, false},
-        {Sampling::S420, 1, 1, 85, 0, false},      {Sampling::S422, 17, 3, 100, 1, false},
-        {Sampling::S420, 33, 17, 10, 2, false},    {Sampling::S420, 642, 482, 85, 4, false},
-        {Sampling::S422, 1280, 720, 85, 4, false}, {Sampling::S444, 99, 101, 30, 3, false},
-        {Sampling::Grey, 31, 33, 85, 5, false},    {Sampling::S420, 642, 482, 85, 0, true},
-        {Sampling::S422, 99, 101, 95, 0, true},    {Sampling::S444, 64, 48, 20, 0, true},
-        {Sampling::Grey, 31, 33, 85, 0, true},     {Sampling::S420, 130, 66, 85, 3, true},
+        {Sampling::S444, 64, 48, 85, 0, false},
+        {Sampling::S422, 64, 48, 85, 0, false},
+        {Sampling::S420, 64, 48, 85, 0, false},
+        {Sampling::Grey, 64, 48, 85, 0, false},
+        {Sampling::S444, 642, 482, 75, 0, false},
+        {Sampling::S422, 642, 482, 85, 0, false},
+        {Sampling::S420, 642, 482, 95, 0, false},
+        {Sampling::Grey, 642, 482, 50, 0, false},
+        {Sampling::S420, 1, 1, 85, 0, false},
+        {Sampling::S422, 17, 3, 100, 1, false},
+        {Sampling::S420, 33, 17, 10, 2, false},
+        {Sampling::S420, 642, 482, 85, 4, false},
+        {Sampling::S422, 1280, 720, 85, 4, false},
+        {Sampling::S444, 99, 101, 30, 3, false},
+        {Sampling::Grey, 31, 33, 85, 5, false},
+        {Sampling::S420, 642, 482, 85, 0, true},
+        {Sampling::S422, 99, 101, 95, 0, true},
+        {Sampling::S444, 64, 48, 20, 0, true},
+        {Sampling::Grey, 31, 33, 85, 0, true},
+        {Sampling::S420, 130, 66, 85, 3, true},
+        // No subsampling, but every component sampled 1 x 2 or 2 x 1, as some encoders write
+        // frames of RGB sources: MCUs of two blocks per component.
+        {Sampling::S444Tall, 64, 48, 85, 0, false},
+        {Sampling::S444Tall, 642, 482, 75, 0, false},
+        {Sampling::S444Tall, 33, 17, 90, 2, false},
+        {Sampling::S444Wide, 99, 101, 85, 3, false},
+        {Sampling::S444Tall, 130, 66, 85, 0, true},
+        {Sampling::S444Wide, 31, 33, 85, 0, true},
     };
     for (const Case& c : cases) {
         std::string label = std::string(Name(c.sampling)) + " " + std::to_string(c.width) + "x" +
@@ -156,6 +180,17 @@ TEST(JpegDecoderReference, RejectsWhatItCannotDecode) {
     grey.sampling = Sampling::Grey;
     std::vector<uint8_t> lossless = Encode(picture, 48, 32, grey);
     lossless[FindMarker(lossless, 0xC0) + 1] = 0xC3; // one component, 8 bits: a valid lossless header
+    EncodeOptions s440;
+    s440.sampling = Sampling::S440;
+    // Valid factors, but an interleaved MCU of more than ten blocks.
+    EncodeOptions tall;
+    tall.sampling = Sampling::S444Tall;
+    std::vector<uint8_t> twelveBlocks = Encode(picture, 48, 32, tall);
+    {
+        const long tallSof = FindMarker(twelveBlocks, 0xC0);
+        for (int i = 0; i < 3; ++i)
+            twelveBlocks[tallSof + 11 + 3 * i] = 0x22;
+    }
     EncodeOptions cmyk;
     cmyk.cmyk = true;
     cmyk.sampling = Sampling::S444;
@@ -183,6 +218,8 @@ TEST(JpegDecoderReference, RejectsWhatItCannotDecode) {
         {"lossless frame", lossless, -1, 48, 32},
         {"CMYK frame", Encode(picture, 48, 32, cmyk), -1, 48, 32},
         {"zero width", patched(sof + 8, 0), -1, 0, 0},
+        {"4:4:0 sampling", Encode(picture, 48, 32, s440), -1, 48, 32},
+        {"every component 2 x 2: twelve blocks in an MCU", twelveBlocks, -1, 48, 32},
         {"no frame header", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}, 0, 0, 0},
     };
     {

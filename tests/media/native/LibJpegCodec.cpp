@@ -89,10 +89,32 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgb, int width, int heig
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, o.quality, TRUE);
     if (o.sampling != Sampling::Grey && !o.cmyk) {
-        c.comp_info[0].h_samp_factor = o.sampling == Sampling::S444 ? 1 : 2;
-        c.comp_info[0].v_samp_factor = o.sampling == Sampling::S420 ? 2 : 1;
-        for (int i = 1; i < 3; ++i)
-            c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+        int lumaH = 1, lumaV = 1, chromaH = 1, chromaV = 1;
+        switch (o.sampling) {
+        case Sampling::S422:
+            lumaH = 2;
+            break;
+        case Sampling::S420:
+            lumaH = lumaV = 2;
+            break;
+        case Sampling::S440:
+            lumaV = 2;
+            break;
+        case Sampling::S444Tall:
+            lumaV = chromaV = 2;
+            break;
+        case Sampling::S444Wide:
+            lumaH = chromaH = 2;
+            break;
+        default:
+            break;
+        }
+        c.comp_info[0].h_samp_factor = lumaH;
+        c.comp_info[0].v_samp_factor = lumaV;
+        for (int i = 1; i < 3; ++i) {
+            c.comp_info[i].h_samp_factor = chromaH;
+            c.comp_info[i].v_samp_factor = chromaV;
+        }
     }
     c.restart_interval = o.restartInterval;
     if (o.progressive)

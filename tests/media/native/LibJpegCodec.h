@@ -6,7 +6,9 @@
 
 namespace JpegTest {
 
-enum class Sampling { S444, S422, S420, Grey };
+// S444Tall and S444Wide: no subsampling, every component sampled 1 x 2 or 2 x 1 (MCUs of two
+// blocks each); S440: luma 1 x 2 over chroma 1 x 1.
+enum class Sampling { S444, S422, S420, Grey, S444Tall, S444Wide, S440 };
 
 struct EncodeOptions {
     Sampling sampling = Sampling::S420;

@@ -1,7 +1,8 @@
-// The playback engine on AVI recordings written at run time: what it shows (read back from the
-// renderer's composed output frame), the times and positions it posts, the transport around the
-// end of the stream and slider drags, damaged and oversized frames, failed opens, many reopens,
-// the volume setting and the pacing of frames that arrive late.
+// The playback engine on AVI recordings and on files of the test media source, written at run
+// time: what it shows (read back from the renderer's composed output frame), the times and
+// positions it posts, the transport around the end of the stream and slider drags, damaged,
+// oversized, undecodable and short frames, failed opens and what the user is told, many
+// reopens, the volume setting and the pacing of frames that arrive late.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,14 @@
 
 #include "PlaybackFiles.h"
 #include "app/CommandCodes.h"
+#include "drawing/TipInfo.h"
 #include "foundation/Settings.h"
 #include "media/DShowPlay.h"
 #include "media/Player.h"
 #include "tests/support/PixelWindow.h"
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestMediaSource.h"
 
 using namespace PlaybackFiles;
 using TestSupport::CountOwn;
@@ -44,6 +47,52 @@ std::string LogText() {
     GetTempPathW(MAX_PATH, folder);
     return TestSupport::ReadFileBytes(std::wstring(folder) + L"MorvaneSoftLog.txt");
 }
+
+// Holds the first frame drawn on another thread than the test's inside the renderer's end of
+// drawing until the gate opens: a decode thread that is slow to end.
+class SlowDraw {
+public:
+    SlowDraw() : m_previous(DrawDevice::ReplaceSeams(Seams())) {}
+    ~SlowDraw() {
+        SetEvent(s_gate);
+        DrawDevice::ReplaceSeams(m_previous);
+        if (s_thread)
+            CloseHandle(s_thread);
+        s_thread = nullptr;
+        CloseHandle(s_gate);
+        CloseHandle(s_held);
+    }
+    // Waits until a drawing thread is held; that thread, or null.
+    HANDLE WaitHeld() { return WaitForSingleObject(s_held, 10000) == WAIT_OBJECT_0 ? s_thread : nullptr; }
+    static HANDLE Gate() { return s_gate; }
+
+private:
+    static DrawDevice::Seams Seams() {
+        s_gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        s_testThread = GetCurrentThreadId();
+        s_armed = 1;
+        DrawDevice::Seams seams = DrawDevice::DefaultSeams();
+        seams.endDraw = EndDraw;
+        return seams;
+    }
+    static HRESULT EndDraw(ID2D1RenderTarget* target) {
+        const HRESULT hr = DrawDevice::DefaultSeams().endDraw(target);
+        if (GetCurrentThreadId() != s_testThread && InterlockedExchange(&s_armed, 0)) {
+            s_thread = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+            SetEvent(s_held);
+            WaitForSingleObject(s_gate, INFINITE);
+        }
+        return hr;
+    }
+
+    static inline HANDLE s_gate = nullptr;
+    static inline HANDLE s_held = nullptr;
+    static inline HANDLE s_thread = nullptr;
+    static inline DWORD s_testThread = 0;
+    static inline volatile LONG s_armed = 0;
+    DrawDevice::Seams m_previous;
+};
 
 } // namespace
 
@@ -121,6 +170,28 @@ protected:
                Near(Shown(240, 180), kWhite);
     }
     bool ShowsMagenta() { return Near(Shown(80, 60), kMagenta) && Near(Shown(240, 180), kMagenta); }
+
+    // The text of the latest tip the engine posted, empty when it posted none.
+    std::wstring TipText() const {
+        for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it) {
+            if (it->first == EngineNotification::ShowTip)
+                return reinterpret_cast<const TipInfo*>(it->second)->text;
+        }
+        return std::wstring();
+    }
+    static std::wstring CannotPlayTip(const std::wstring& path) {
+        return L"This file cannot be played.\n" + path.substr(path.rfind(L'\\') + 1);
+    }
+
+    // The work area's render target is made with the first frame drawn, which under Wine can
+    // take longer than the first second of a file: its frames are then dropped (the pool is
+    // full, or they are late). Tests that look for the first second play a file to its magenta
+    // end first, so that what they see afterwards was drawn from their own file.
+    void MakeRenderTarget() {
+        const int endsBefore = Count(EngineNotification::PlaybackEnded);
+        ASSERT_EQ(S_OK, m_engine->Open(Get().halves));
+        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) > endsBefore && ShowsMagenta(); }));
+    }
 
     LONGLONG PlayerPosition() {
         LONGLONG position = -1;
@@ -207,6 +278,7 @@ TEST_F(PlaybackEngine, DraggingTheSliderPausesAPlayingFileAndTheReleaseResumesIt
 
 TEST_F(PlaybackEngine, DamagedOversizedAndUnusualFramesNeverStopPlayback) {
     const Files& files = Get();
+    ASSERT_NO_FATAL_FAILURE(MakeRenderTarget());
     const struct {
         const char* name;
         std::wstring path;
@@ -231,15 +303,30 @@ TEST_F(PlaybackEngine, DamagedOversizedAndUnusualFramesNeverStopPlayback) {
     const std::string log = LogText();
     EXPECT_NE(std::string::npos, log.find("could not be decoded; skipped"));
     EXPECT_NE(std::string::npos, log.find("is larger than its buffer"));
+    EXPECT_EQ(0, Count(EngineNotification::ShowTip)) << "files that play said they could not be played";
+}
+
+TEST_F(PlaybackEngine, ARecordingNoneOfWhoseFirstFramesDecodesTellsTheUser) {
+    const std::wstring& path = Get().undecodable;
+    ASSERT_EQ(S_OK, m_engine->Open(path));
+    EXPECT_TRUE(Until([&] { return Count(EngineNotification::ShowTip) > 0; })) << "nothing told the user";
+    EXPECT_EQ(CannotPlayTip(path), TipText());
+    ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 1; }));
+    EXPECT_EQ(1, Count(EngineNotification::ShowTip)) << "told more than once";
 }
 
 TEST_F(PlaybackEngine, AFileThatCannotBePlayedFailsCleanlyAndTheEngineStaysUsable) {
     const Files& files = Get();
-    for (const std::wstring& path : {files.notAvi, files.missing}) {
+    // No source reads it; missing; its video reaches no decoder.
+    for (const std::wstring& path : {files.notAvi, files.missing, files.noDecoder}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        const int tipsBefore = Count(EngineNotification::ShowTip);
         EXPECT_EQ(E_FAIL, m_engine->Open(path));
         Collect();
         EXPECT_EQ(0, Count(EngineNotification::PlaybackOpened));
         EXPECT_EQ(0, Count(EngineNotification::PlaybackDuration));
+        EXPECT_EQ(tipsBefore + 1, Count(EngineNotification::ShowTip));
+        EXPECT_EQ(CannotPlayTip(path), TipText()) << "the user was not told";
         m_engine->Play();
         m_engine->Seek(0, 500);
         m_engine->Seek(1, 500);
@@ -247,6 +334,79 @@ TEST_F(PlaybackEngine, AFileThatCannotBePlayedFailsCleanlyAndTheEngineStaysUsabl
     }
     ASSERT_EQ(S_OK, m_engine->Open(files.quadrants));
     EXPECT_TRUE(Until([&] { return ShowsQuadrants(); }));
+}
+
+TEST_F(PlaybackEngine, RecordingsOfOtherTypesPlayRightWayUpThroughTheOutsideFilters) {
+    const Files& files = Get();
+    // Each file shows the quadrants for a second, then magenta: bottom-up and top-down frames
+    // alike must show the red quadrant at the top left.
+    ASSERT_NO_FATAL_FAILURE(MakeRenderTarget());
+    for (const std::wstring& path : {files.rgbBottomUp, files.rgbTopDown}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        const int endsBefore = Count(EngineNotification::PlaybackEnded);
+        ASSERT_EQ(S_OK, m_engine->Open(path));
+        Collect();
+        EXPECT_EQ(L"00:00:02", Text(EngineNotification::PlaybackDuration));
+        EXPECT_EQ(L"240p", Text(EngineNotification::VideoResolution));
+        EXPECT_EQ(PlayerVolumeTable[m_engine->GetVolume()], TestSupport::ReadTestMediaSourceState().rendererVolume);
+        m_engine->SetVolume(73);
+        EXPECT_EQ(PlayerVolumeTable[73], TestSupport::ReadTestMediaSourceState().rendererVolume)
+            << "the volume did not reach the audio renderer";
+
+        EXPECT_TRUE(Until([&] { return ShowsQuadrants(); })) << "the picture never showed the right way up";
+        EXPECT_TRUE(Until([&] { return ShowsMagenta(); })) << "the second second never showed";
+        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == endsBefore + 1; }));
+        EXPECT_TRUE(Posted(EngineNotification::PlaybackPosition, 500));
+
+        // A release of the slider at the end seeks into the magenta half: Play starts there.
+        m_engine->Seek(1, 600);
+        m_engine->Play();
+        bool quadrantsShown = false;
+        EXPECT_TRUE(Until([&] {
+            quadrantsShown = quadrantsShown || ShowsQuadrants();
+            return Count(EngineNotification::PlaybackEnded) == endsBefore + 2;
+        })) << "no end after the seek";
+        EXPECT_FALSE(quadrantsShown) << "Play after the seek started from the beginning";
+    }
+    EXPECT_EQ(0, Count(EngineNotification::ShowTip));
+}
+
+TEST_F(PlaybackEngine, RgbFramesShorterThanTheirSizeAreDroppedNotReadPastTheirEnd) {
+    ASSERT_EQ(S_OK, m_engine->Open(Get().rgbTopDown));
+    m_engine->Pause();
+    // Frames that end where memory that cannot be read begins: reading one byte past a frame's
+    // end faults.
+    const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    const size_t page = system.dwPageSize;
+    const size_t readable = (frameBytes + page - 1) / page * page;
+    BYTE* base = static_cast<BYTE*>(VirtualAlloc(nullptr, readable + page, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(nullptr, base);
+    ASSERT_NE(nullptr, VirtualAlloc(base, readable, MEM_COMMIT, PAGE_READWRITE));
+    BYTE* end = base + readable;
+    const struct {
+        const char* name;
+        long length;
+        int width, height;
+    } cases[] = {
+        {"half a frame", static_cast<long>(frameBytes / 2), kWidth, kHeight},
+        {"a frame but one pixel", static_cast<long>(frameBytes - 4), kWidth, kHeight},
+        {"a top-down frame but one pixel", static_cast<long>(frameBytes - 4), kWidth, -kHeight},
+        {"a whole frame of a larger size", static_cast<long>(frameBytes), kWidth * 2, kHeight / 2},
+        {"a negative length", -1, kWidth, kHeight},
+    };
+    for (const auto& c : cases) {
+        const long length = c.length < 0 ? 0 : c.length;
+        EXPECT_EQ(S_OK, m_engine->OnSample(end - length, c.length, c.width, c.height, MEDIASUBTYPE_RGB32, 0.0))
+            << c.name;
+    }
+    // A whole frame ending at the same place is drawn.
+    EXPECT_EQ(S_OK, m_engine->OnSample(end - frameBytes, static_cast<long>(frameBytes), kWidth, -kHeight,
+                                       MEDIASUBTYPE_RGB32, 0.0));
+    m_engine->Stop();
+    VirtualFree(base, 0, MEM_RELEASE);
+    EXPECT_NE(std::string::npos, LogText().find("does not fit the stream's 320 x 240; dropped"));
 }
 
 TEST_F(PlaybackEngine, ReopensAHundredTimesWithoutGrowingThreadsOrHandles) {
@@ -264,12 +424,38 @@ TEST_F(PlaybackEngine, ReopensAHundredTimesWithoutGrowingThreadsOrHandles) {
             ASSERT_TRUE(TestSupport::Measured(atStart));
         }
     }
-    // Wine's audio renderer leaves one thread of its own behind per graph (a stand-in renderer
-    // would make the graph use Wine's system clock, whose release can hang); one thread more per
-    // open, such as a decode or clock thread never waited for, doubles that.
-    const LONG wineThreads = kOpens - kMeasuredFrom;
-    Until([&] { return CountOwnThreads() <= atStart.threads + wineThreads + 5; }, 60000);
-    EXPECT_TRUE(TestSupport::GrewNoMoreThan(atStart, CountOwn(), kOpens - kMeasuredFrom, wineThreads + 5));
+    // Every graph's threads and the engine's own end with their file: one thread more per open,
+    // such as a decode, clock or event thread never waited for, would show as 90.
+    Until([&] { return CountOwnThreads() <= atStart.threads; }, 60000);
+    EXPECT_TRUE(TestSupport::GrewNoMoreThan(atStart, CountOwn(), kOpens - kMeasuredFrom, 5));
+}
+
+TEST_F(PlaybackEngine, AThreadSlowToEndIsWaitedForAndNeverLetGoWhileItRuns) {
+    SlowDraw slow;
+    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants));
+    // Nothing here pumps the window while the frame is held: a repaint would wait for the
+    // renderer the held thread is drawing with.
+    const HANDLE decodeThread = slow.WaitHeld();
+    ASSERT_NE(nullptr, decodeThread) << "no frame was drawn on the decode thread";
+    // The drawing is let go a little after the engine's own 5 s limit: the engine must still be
+    // waiting for the thread then, not have dropped it while it ran.
+    HANDLE opener = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            Sleep(5500);
+            SetEvent(SlowDraw::Gate());
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, opener);
+    m_engine->Stop();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(decodeThread, 0)) << "Stop returned while the decode thread ran";
+    WaitForSingleObject(opener, INFINITE);
+    CloseHandle(opener);
+    EXPECT_NE(std::string::npos, LogText().find("decode thread did not end within 5000 ms"));
+    // The engine plays the next file as before.
+    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants));
+    EXPECT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 1; }));
 }
 
 TEST_F(PlaybackEngine, TheVolumeSettingIsStoredAndReadByTheNextEngine) {

@@ -4,6 +4,7 @@
 
 #include "tests/support/AviWriter.h"
 #include "tests/support/TempFolderOverride.h"
+#include "tests/support/TestMediaSource.h"
 #include "tests/support/TestPaths.h"
 
 using namespace TestSupport;
@@ -65,6 +66,31 @@ Files Make() {
     const std::string whole = BuildMjpegAvi(avi);
     files.cutShort = files.folder + L"cut-short.avi";
     WriteFileBytes(files.cutShort, whole.substr(0, whole.size() / 2));
+
+    // The quadrant frame with its samples said to be of 12 bits: a frame the decoder refuses.
+    std::string twelveBit = files.firstFrame;
+    const size_t sof = twelveBit.find("\xFF\xC0");
+    if (sof != std::string::npos && sof + 4 < twelveBit.size())
+        twelveBit[sof + 4] = 12;
+    MjpegAvi undecodable = avi;
+    undecodable.frames.assign(20, twelveBit);
+    files.undecodable = files.folder + L"undecodable.avi";
+    Write(files.undecodable, undecodable);
+
+    TestMediaFile media;
+    media.width = kWidth;
+    media.height = kHeight;
+    media.framesPerSecond = kFramesPerSecond;
+    media.frames = 20;
+    media.magentaFrom = 10;
+    files.rgbBottomUp = files.folder + L"bottom-up.mp4";
+    WriteTestMediaFile(files.rgbBottomUp, media);
+    media.height = -kHeight;
+    files.rgbTopDown = files.folder + L"top-down.wmv";
+    WriteTestMediaFile(files.rgbTopDown, media);
+    media.videoFourcc = MAKEFOURCC('P', 'X', 'N', 'D');
+    files.noDecoder = files.folder + L"no-decoder.mp4";
+    WriteTestMediaFile(files.noDecoder, media);
 
     files.notAvi = files.folder + L"recording.mp4";
     WriteFileBytes(files.notAvi, std::string(4096, '\x11'));

@@ -21,9 +21,15 @@ struct Files {
     std::wstring halves;         // 10 quadrant frames, then 10 magenta ones
     std::wstring damaged;        // quadrants, a damaged frame, an oversized one, then magenta
     std::wstring cutShort;       // the quadrant file cut off in the middle of its frames
-    std::wstring notAvi;         // a file of another type (".mp4")
-    std::wstring missing;        // an ".avi" path with no file
-    std::string firstFrame;      // the bytes of the quadrant frame
+    std::wstring notAvi;         // a file of another type (".mp4") that no source reads
+    std::wstring undecodable;    // 20 frames the JPEG decoder refuses (12-bit samples)
+    // Files of the test media source (tests/support/TestMediaSource): 20 RGB32 frames, 10
+    // quadrant ones then 10 magenta ones, with sound.
+    std::wstring rgbBottomUp; // ".mp4", positive height
+    std::wstring rgbTopDown;  // ".wmv", negative height
+    std::wstring noDecoder;   // ".mp4" whose video no filter decodes
+    std::wstring missing;     // an ".avi" path with no file
+    std::string firstFrame;   // the bytes of the quadrant frame
 };
 
 // Written once per process into a scratch folder.

@@ -1,15 +1,19 @@
-// The player on its own: AVI files through the AVI splitter to MJPG frames, the transport, the
+// The player on its own: AVI files through the AVI splitter to MJPG frames, other files through
+// the outside filters (the test media source here) to RGB32 frames, the transport, the
 // end-of-stream reports, failed opens and the volume settings.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PlaybackFiles.h"
 #include "foundation/CritSec.h"
 #include "foundation/SharedObject.h"
 #include "media/Player.h"
+#include "tests/support/TestMediaSource.h"
 
 #include <dshow.h>
 
@@ -49,6 +53,7 @@ public:
         sampleHeight = height;
         sampleSubtype = subtype;
         lastTime = time;
+        arrivals.emplace_back(static_cast<double>(GetTickCount64()) / 1000.0, time);
         if (firstFrame.empty())
             firstFrame.assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
         times.push_back(time);
@@ -72,6 +77,7 @@ public:
     std::vector<double> times;             // of every frame, in order
     std::vector<long> samplesAtCompletion; // the frame count at each end report
     std::vector<long> samplesAtStart;      // the frame count at each open's start
+    std::vector<std::pair<double, double>> arrivals; // wall-clock seconds and sample time of each frame
     LONG completions = 0;
 };
 
@@ -85,6 +91,13 @@ protected:
     void TearDown() override {
         PlayerClose();
         PlayerSetCallback(nullptr);
+    }
+
+    // A callback of its own for the next open.
+    void UseNewCallback() {
+        ASSERT_EQ(S_OK, SharedObject<RecordingPlayCallback>::Create(m_interface.ReleaseAndGetAddressOf()));
+        callback = static_cast<RecordingPlayCallback*>(m_interface.Get());
+        ASSERT_EQ(0, PlayerSetCallback(callback));
     }
 
     LONGLONG Position() {
@@ -210,7 +223,8 @@ TEST_F(Player, FailedOpensReportFailureAndStillCallOnStart) {
         std::wstring path;
     } cases[] = {
         {"missing AVI file", files.missing},
-        {"other file type without the outside filters", files.notAvi},
+        {"other file type that no source reads", files.notAvi},
+        {"other file type whose video no filter decodes", files.noDecoder},
     };
     // Nothing half built runs. Each next open is the marker: it tears down what the failed one
     // left first, so anything that ran delivered its frames before that open's start.
@@ -247,6 +261,59 @@ TEST_F(Player, FailedOpensReportFailureAndStillCallOnStart) {
     ASSERT_EQ(0, PlayerOpen(files.quadrants.c_str()));
     expectNothingRan();
     EXPECT_TRUE(WaitFor([&] { return callback->Samples() > before; }));
+}
+
+TEST_F(Player, OtherFilesDeliverRgb32FramesPacedByTheirTimesAndPlayTheirSound) {
+    const Files& files = Get();
+    const struct {
+        const char* name;
+        std::wstring path;
+        int height;
+        DWORD firstPixel; // B, G, R, A of the first row in memory: the bottom row, or the top one
+    } cases[] = {
+        {"bottom-up frames", files.rgbBottomUp, kHeight, 0xFF0000FF},
+        {"top-down frames", files.rgbTopDown, -kHeight, 0xFFFF0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(UseNewCallback());
+
+        ASSERT_EQ(0, PlayerOpen(c.path.c_str()));
+        {
+            CritSecGuard guard(callback->m_lock);
+            EXPECT_EQ(MEDIASUBTYPE_RGB32, callback->startSubtype);
+            EXPECT_EQ(kWidth, callback->startWidth);
+            EXPECT_EQ(c.height, callback->startHeight);
+        }
+        LONGLONG duration = 0;
+        PlayerGetDuration(&duration);
+        EXPECT_EQ(2 * kSecond, duration);
+        PlayerSetVolume(73);
+        EXPECT_EQ(PlayerVolumeTable[73], TestSupport::ReadTestMediaSourceState().rendererVolume)
+            << "the volume did not reach the audio renderer";
+
+        ASSERT_TRUE(WaitFor([&] { return callback->completions >= 1; })) << "no end of stream";
+        CritSecGuard guard(callback->m_lock);
+        EXPECT_EQ(20, callback->samples);
+        EXPECT_EQ(MEDIASUBTYPE_RGB32, callback->sampleSubtype);
+        EXPECT_EQ(c.height, callback->sampleHeight);
+        EXPECT_NEAR(1.9, callback->lastTime, 0.01);
+        ASSERT_EQ(static_cast<size_t>(kWidth) * kHeight * 4, callback->firstFrame.size());
+        DWORD first = 0;
+        std::memcpy(&first, callback->firstFrame.data(), 4);
+        EXPECT_EQ(c.firstPixel, first);
+        // Each frame reaches the grabber when the one before it is shown: never more than a frame
+        // and a little ahead of its time on the running graph.
+        ASSERT_EQ(20u, callback->arrivals.size());
+        const auto& start = callback->arrivals.front();
+        for (const auto& arrival : callback->arrivals) {
+            EXPECT_GE(arrival.first - start.first, arrival.second - start.second - 0.25)
+                << "the frame of " << arrival.second << " s came early";
+        }
+        const TestSupport::TestMediaSourceState state = TestSupport::ReadTestMediaSourceState();
+        EXPECT_TRUE(state.soundConnected);
+        EXPECT_EQ(20, state.soundDelivered) << "the sound did not reach the audio renderer";
+    }
 }
 
 TEST(PlayerVolume, SettingsMapToTheVolumeTable) {

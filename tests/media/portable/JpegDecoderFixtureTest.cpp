@@ -57,6 +57,7 @@ TEST(JpegDecoderFixtures, DecodesCommittedFramesLikeTheReference) {
         {"yuv444_24x16", 24, 16},
         {"grey_40x24", 40, 24},
         {"progressive420_50x30", 50, 30},
+        {"yuv444_1x2_40x24", 40, 24}, // every component 1 x 2: no subsampling, MCUs of 8 x 16
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
