@@ -5,6 +5,7 @@
 #include "foundation/Button.h"
 #include "foundation/ColorButton.h"
 #include "foundation/DisplayScaling.h"
+#include "foundation/DrawnWidget.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/IWindowFactory.h"
 #include "foundation/Localization.h"
@@ -25,28 +26,19 @@ namespace {
 // How long a bar waits for one widget's drawing resources before it builds the next anyway.
 constexpr ULONGLONG kReadyTimeoutMs = 5000;
 
-bool IsReady(IWindowMessageHandler* widget, WidgetKind kind) {
+// Every widget a bar builds is a drawn widget, whose base knows when its resources are made.
+bool IsReady(IWindowMessageHandler* widget) {
     auto* handler = static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(widget);
-    switch (kind) {
-    case WidgetKind::Button:
-    case WidgetKind::ColorButton:
-    case WidgetKind::ZoomButton:
-        return static_cast<Button*>(handler)->IsReady();
-    case WidgetKind::Slider:
-        return static_cast<Slider*>(handler)->IsReady();
-    case WidgetKind::Text:
-        return static_cast<Text*>(handler)->IsReady();
-    }
-    return true;
+    return static_cast<DrawnWidget*>(handler)->IsReady();
 }
 
 // Each widget makes its Direct2D target on a thread of its own. A bar lets them do so one after
 // the other rather than twenty at once: it waits (bounded) until the widget just built is ready,
 // answering meanwhile only the messages other threads send to this one (making a window's target
 // may wait for its window's thread), so that nothing posted is handled half-way through OnCreate.
-void WaitUntilReady(IWindowMessageHandler* widget, WidgetKind kind) {
+void WaitUntilReady(IWindowMessageHandler* widget) {
     const ULONGLONG deadline = GetTickCount64() + kReadyTimeoutMs;
-    while (!IsReady(widget, kind) && GetTickCount64() < deadline) {
+    while (!IsReady(widget) && GetTickCount64() < deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
         MSG msg;
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
@@ -116,7 +108,7 @@ HRESULT PlaceWidget(IWindowMessageHandler* bar, IWindowMessageHandler* widget, W
             hr = S_OK;
     }
     if (SUCCEEDED(hr)) {
-        WaitUntilReady(widget, kind);
+        WaitUntilReady(widget);
         *out = window;
     }
     return hr;
