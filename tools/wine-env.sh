@@ -27,6 +27,7 @@ export PELLATIX_WINE_ROOT='$wine_root'
 export WINEDEBUG=\${WINEDEBUG:--all}
 export WINEDLLOVERRIDES='winedbg.exe=d;mscoree=d;mshtml=d'
 export ALSA_CONFIG_PATH='$alsa_conf'
+export FONTCONFIG_FILE='$here/fonts.conf'
 VARS
 }
 
