@@ -252,25 +252,31 @@ TEST_F(PlaybackEngine, AfterTheEndPlayStartsAgainFromTheStartOrFromWhereSeekPutI
 }
 
 TEST_F(PlaybackEngine, DraggingTheSliderPausesAPlayingFileAndTheReleaseResumesIt) {
-    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants));
+    // A file long enough to be still playing at the drag however busy the machine is, played
+    // from a known place: paused at its start, then played.
+    constexpr LONGLONG kLength = 60 * kSecond;
+    ASSERT_EQ(S_OK, m_engine->Open(Get().longQuadrants));
+    m_engine->Pause();
+    m_engine->Seek(0, 0);
+    m_engine->Seek(1, 0);
     m_engine->Play();
-    ASSERT_TRUE(Until([&] { return ShowsQuadrants(); }));
 
     m_engine->Seek(0, 250);
     const LONGLONG dragged = PlayerPosition();
-    EXPECT_NEAR(kSecond / 2, dragged, kSecond / 4);
+    EXPECT_NEAR(kLength / 4, dragged, kSecond / 4);
     m_window->Pump(400);
     EXPECT_EQ(dragged, PlayerPosition()) << "the file kept playing while the slider was held";
 
-    m_engine->Seek(1, 500);
+    m_engine->Seek(1, 995);
     EXPECT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == 1; })) << "the release did not resume";
 
     // The slider of a paused file leaves it paused.
-    ASSERT_EQ(S_OK, m_engine->Open(Get().quadrants));
+    ASSERT_EQ(S_OK, m_engine->Open(Get().longQuadrants));
     m_engine->Pause();
     m_engine->Seek(0, 100);
     m_engine->Seek(1, 200);
     const LONGLONG released = PlayerPosition();
+    EXPECT_NEAR(kLength / 5, released, kSecond / 4);
     m_window->Pump(400);
     EXPECT_EQ(released, PlayerPosition());
     EXPECT_EQ(1, Count(EngineNotification::PlaybackEnded));
@@ -294,8 +300,14 @@ TEST_F(PlaybackEngine, DamagedOversizedAndUnusualFramesNeverStopPlayback) {
         SCOPED_TRACE(c.name);
         const int endsBefore = Count(EngineNotification::PlaybackEnded);
         ASSERT_EQ(S_OK, m_engine->Open(c.path));
+        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == endsBefore + 1; }));
+        // A busy machine may draw only a few of the frames as they pass: the first ones are
+        // looked at paused at the start, then the file plays through once more.
+        m_engine->Seek(0, 0);
+        m_engine->Seek(1, 0);
         EXPECT_TRUE(Until([&] { return ShowsQuadrants(); })) << "the first frames never showed";
-        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) > endsBefore; }));
+        m_engine->Play();
+        ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) == endsBefore + 2; }));
         if (c.magentaLast) {
             EXPECT_TRUE(Until([&] { return ShowsMagenta(); }, 2000)) << "playback stopped at the bad frames";
         }

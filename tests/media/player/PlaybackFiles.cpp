@@ -36,6 +36,10 @@ Files Make() {
     Write(files.quadrants, avi);
     files.quadrantsUpper = files.folder + L"QUADRANTS-UPPER.AVI";
     Write(files.quadrantsUpper, avi);
+    MjpegAvi longAvi = avi;
+    longAvi.frames.assign(600, files.firstFrame);
+    files.longQuadrants = files.folder + L"long-quadrants.avi";
+    Write(files.longQuadrants, longAvi);
 
     // Frames without Huffman tables, made from frames coded with the standard ones.
     const std::string stripped = StripHuffmanTables(Fixture(L"quadrants-320x240-std.jpg"));

@@ -17,6 +17,7 @@ struct Files {
     std::wstring folder;
     std::wstring quadrants;      // 20 quadrant frames (2 s), Huffman tables in every frame
     std::wstring quadrantsUpper; // the same file named "....AVI"
+    std::wstring longQuadrants;  // 600 quadrant frames (60 s): still playing however busy the PC is
     std::wstring noTables;       // 20 quadrant frames without Huffman tables, then 5 magenta ones
     std::wstring halves;         // 10 quadrant frames, then 10 magenta ones
     std::wstring damaged;        // quadrants, a damaged frame, an oversized one, then magenta
