@@ -488,7 +488,7 @@ void WindowPreview::TellUser(TipInfo* tip, const std::wstring& text, const wchar
         tip->text = text;
         tip->iconPath = GetModuleDirectory() + icon;
         tip->iconNumber = iconNumber;
-        active->Notify(EngineNotification::ShowTip, reinterpret_cast<LPARAM>(tip));
+        active->Notify(EngineNotification::ShowTip, EngineNotification::Pack<EngineNotification::ShowTip>(tip));
         return;
     }
     HWND hwnd = nullptr;

@@ -259,7 +259,7 @@ HRESULT RecordingEngine::SetAutoFocus(bool on) {
 HRESULT RecordingEngine::Notify(int code, LPARAM lParam) {
     Log(Format("Notify(%d,%s)", code, lParam > 0xFFFF ? "address" : std::to_string(lParam).c_str()));
     if (code == EngineNotification::ShowTip)
-        lastTip = reinterpret_cast<const TipInfo*>(lParam);
+        lastTip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
     return S_OK;
 }
 void RecordingEngine::SetFullScreen(BOOL fullScreen) {

@@ -226,6 +226,13 @@ TEST_F(BottomBarTest, LiveDisplaysFollowTheirEvents) {
     Event(bar, EngineNotification::CameraOpened, 1);
     Event(bar, EngineNotification::RecordStarted, 1);
     enum Reading { SliderValue, LabelText, SliderLabel };
+    // The texts travel as the engines send them: the address of the sender's posted text.
+    EngineNotification::PostedText recordTime, endTime, elapsed, resolution;
+    recordTime.Set(L"00:01:05");
+    endTime.Set(L"00:02:30");
+    elapsed.Set(L"00:00:12");
+    resolution.Set(L"1920 x 1080");
+    using EngineNotification::Pack;
     struct Case {
         const char* name;
         int mode;
@@ -236,16 +243,18 @@ TEST_F(BottomBarTest, LiveDisplaysFollowTheirEvents) {
         int number;
         const wchar_t* text;
     } cases[] = {
-        {"brightness", 0, EngineNotification::BrightnessValue, 640, kBrightness, SliderValue, 640, nullptr},
-        {"recording time", 0, EngineNotification::RecordTime, reinterpret_cast<LPARAM>(L"00:01:05"), 135, LabelText, 0,
-         L"00:01:05"},
-        {"end time", 1, EngineNotification::PlaybackDuration, reinterpret_cast<LPARAM>(L"00:02:30"), kEndTime,
-         LabelText, 0, L"00:02:30"},
-        {"elapsed time", 1, EngineNotification::PlaybackElapsed, reinterpret_cast<LPARAM>(L"00:00:12"), kElapsed,
-         LabelText, 0, L"00:00:12"},
-        {"position", 1, EngineNotification::PlaybackPosition, 300, kPosition, SliderValue, 300, nullptr},
-        {"resolution", 1, EngineNotification::VideoResolution, reinterpret_cast<LPARAM>(L"1920 x 1080"), kPosition,
-         SliderLabel, 0, L"1920 x 1080"},
+        {"brightness", 0, EngineNotification::BrightnessValue, Pack<EngineNotification::BrightnessValue>(640),
+         kBrightness, SliderValue, 640, nullptr},
+        {"recording time", 0, EngineNotification::RecordTime, Pack<EngineNotification::RecordTime>(recordTime), 135,
+         LabelText, 0, L"00:01:05"},
+        {"end time", 1, EngineNotification::PlaybackDuration, Pack<EngineNotification::PlaybackDuration>(endTime),
+         kEndTime, LabelText, 0, L"00:02:30"},
+        {"elapsed time", 1, EngineNotification::PlaybackElapsed, Pack<EngineNotification::PlaybackElapsed>(elapsed),
+         kElapsed, LabelText, 0, L"00:00:12"},
+        {"position", 1, EngineNotification::PlaybackPosition, Pack<EngineNotification::PlaybackPosition>(300),
+         kPosition, SliderValue, 300, nullptr},
+        {"resolution", 1, EngineNotification::VideoResolution, Pack<EngineNotification::VideoResolution>(resolution),
+         kPosition, SliderLabel, 0, L"1920 x 1080"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
