@@ -45,17 +45,9 @@ TEST_F(DiagnosticsTest, CrashingProcessLeavesADumpAndARegisterLine) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    // Wine now and then fails a process start under load (ERROR_INTERNAL_ERROR): try again.
-    bool started = false;
-    DWORD startError = 0;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        started = CreateProcessW(child.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                 &startup, &process) != FALSE;
-        if (!started) {
-            startError = GetLastError();
-            Sleep(500);
-        }
-    }
+    const bool started = CreateProcessW(child.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &process) != FALSE;
+    const DWORD startError = started ? 0 : GetLastError();
     ASSERT_TRUE(started) << "cannot start " << startError;
     DWORD wait = WaitForSingleObject(process.hProcess, 30000);
     if (wait != WAIT_OBJECT_0)
@@ -71,7 +63,8 @@ TEST_F(DiagnosticsTest, CrashingProcessLeavesADumpAndARegisterLine) {
     ASSERT_GE(dump.size(), 4u) << "no dump written";
     EXPECT_EQ(dump.substr(0, 4), "MDMP");
     EXPECT_NE(Log().find("] eax   "), std::string::npos) << Log();
-    EXPECT_NE(Log().find("] Unhandled exception 0xC0000005 at FoundationCrashChild.exe+0x"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("] Unhandled exception 0xC0000005 at FoundationCrashChild.exe+0x"), std::string::npos)
+        << Log();
 }
 
 TEST_F(DiagnosticsTest, StartUpReportLogsProcessorAdaptersVersionAndWindows) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "foundation/Settings.h"
 #include "media/DShowPlay.h"
 #include "media/Player.h"
+#include "tests/support/CommandRecordingParent.h"
 #include "tests/support/PixelWindow.h"
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/TempFolderOverride.h"
@@ -193,6 +195,15 @@ protected:
         ASSERT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) > endsBefore && ShowsMagenta(); }));
     }
 
+    // Pumps the window until a marker timer set now ticks: whatever was posted before it has
+    // been handled by then.
+    bool PumpUntilMarkerTicks(UINT periodMs) {
+        return TestSupport::PumpUntilMarkerTimerTicks(periodMs,
+                                                      [this](const std::function<bool()>& done, DWORD timeoutMs) {
+                                                          return m_window->PumpUntil(done, timeoutMs);
+                                                      });
+    }
+
     LONGLONG PlayerPosition() {
         LONGLONG position = -1;
         PlayerGetPosition(&position);
@@ -264,7 +275,9 @@ TEST_F(PlaybackEngine, DraggingTheSliderPausesAPlayingFileAndTheReleaseResumesIt
     m_engine->Seek(0, 250);
     const LONGLONG dragged = PlayerPosition();
     EXPECT_NEAR(kLength / 4, dragged, kSecond / 4);
-    m_window->Pump(400);
+    // Held long enough for a playing file to move on, and until everything the engine posted
+    // meanwhile has been handled.
+    ASSERT_TRUE(PumpUntilMarkerTicks(400));
     EXPECT_EQ(dragged, PlayerPosition()) << "the file kept playing while the slider was held";
 
     m_engine->Seek(1, 995);
@@ -277,7 +290,7 @@ TEST_F(PlaybackEngine, DraggingTheSliderPausesAPlayingFileAndTheReleaseResumesIt
     m_engine->Seek(1, 200);
     const LONGLONG released = PlayerPosition();
     EXPECT_NEAR(kLength / 5, released, kSecond / 4);
-    m_window->Pump(400);
+    ASSERT_TRUE(PumpUntilMarkerTicks(400));
     EXPECT_EQ(released, PlayerPosition());
     EXPECT_EQ(1, Count(EngineNotification::PlaybackEnded));
 }
