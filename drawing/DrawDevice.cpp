@@ -81,8 +81,7 @@ HRESULT DrawDevice::CreateDevice(HWND window) {
     // reverse.
     HRESULT hr = S_OK;
     if (!m_pD2DFactory) {
-        hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory), nullptr,
-                               reinterpret_cast<void**>(m_pD2DFactory.ReleaseAndGetAddressOf()));
+        hr = TakeWorkAreaD2DFactory(m_pD2DFactory.ReleaseAndGetAddressOf());
         if (FAILED(hr))
             return hr;
     }
@@ -176,6 +175,7 @@ HRESULT DrawDevice::OnResize(int, int) {
 
 void DrawDevice::ReleaseBitmaps() {
     CritSecGuard guard(m_lock);
+    GiveBackWorkAreaD2DFactory(m_pD2DFactory);
     m_pD2DFactory = nullptr;
     m_pRenderTarget = nullptr;
     m_pWhiteBrush = nullptr;

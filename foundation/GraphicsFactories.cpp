@@ -3,6 +3,8 @@
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
 
+#include <vector>
+
 namespace {
 
 // The getters are first called on the user-interface thread during start-up; later calls
@@ -12,10 +14,20 @@ CCritSec& FactoryLock() {
     return lock;
 }
 
-// Released when the process exits.
+// Kept for the life of the process and never released: the process's end frees it. The
+// factory holds the graphics device its window targets share; a release from a static
+// destructor would tear that device down, and end its worker thread, while the process is
+// already ending its other threads.
 ComPointer<ID2D1Factory>& D2DHolder() {
-    static ComPointer<ID2D1Factory> holder; // guarded by FactoryLock()
-    return holder;
+    static ComPointer<ID2D1Factory>* holder = new ComPointer<ID2D1Factory>(); // guarded by FactoryLock()
+    return *holder;
+}
+
+// Work-area factories given back and not yet taken again; kept for the life of the process
+// for the same reason as the shared one.
+std::vector<ComPointer<ID2D1Factory>>& WorkAreaFactoriesFree() {
+    static auto* free = new std::vector<ComPointer<ID2D1Factory>>(); // guarded by FactoryLock()
+    return *free;
 }
 
 ComPointer<IDWriteFactory>& DWriteHolder() {
@@ -41,6 +53,27 @@ HRESULT GetD2DFactory(ID2D1Factory** out) {
             return hr;
     }
     return CopyToOut(out, holder);
+}
+
+HRESULT TakeWorkAreaD2DFactory(ID2D1Factory** out) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    CritSecGuard guard(&FactoryLock());
+    std::vector<ComPointer<ID2D1Factory>>& free = WorkAreaFactoriesFree();
+    if (free.empty())
+        return D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, __uuidof(ID2D1Factory), nullptr,
+                                 reinterpret_cast<void**>(out));
+    HRESULT hr = CopyToOut(out, free.back());
+    free.pop_back();
+    return hr;
+}
+
+void GiveBackWorkAreaD2DFactory(ID2D1Factory* factory) {
+    if (!factory)
+        return;
+    CritSecGuard guard(&FactoryLock());
+    WorkAreaFactoriesFree().emplace_back(factory);
 }
 
 HRESULT GetDWriteFactory(IDWriteFactory** out) {

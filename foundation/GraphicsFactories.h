@@ -9,6 +9,12 @@
 HRESULT GetD2DFactory(ID2D1Factory** out);
 HRESULT GetDWriteFactory(IDWriteFactory** out);
 
+// The work areas' Direct2D factories: each work area draws through a factory of its own, apart
+// from the bars' one, taken here and given back when the work area goes. A factory given back
+// is kept for the next work area that takes one, and like the shared one never released.
+HRESULT TakeWorkAreaD2DFactory(ID2D1Factory** out);
+void GiveBackWorkAreaD2DFactory(ID2D1Factory* factory);
+
 // Needs COM initialised on the calling thread.
 HRESULT GetWicFactory(IWICImagingFactory** out);
 
