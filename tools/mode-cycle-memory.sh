@@ -18,6 +18,17 @@
 #     PELLATIX_MEMORY_RUNS   the runs to make, of "full live-drawing drawing-playback" (all)
 #     PELLATIX_DWELL_MS      how long each mode is shown before the next switch (800)
 #     PELLATIX_WARMUP        cycles left out of the slope (10)
+#     PELLATIX_PROGRAM_WINEDEBUG  the program's WINEDEBUG (+synchronous, below)
+#     PELLATIX_SLOW_X        "stop-ms run-ms": the tool's own Xvfb is stopped and resumed in
+#                            turns, as a loaded machine delays it (off)
+#
+# The program runs with Wine's X11 driver synchronous (every X request waits for its answer).
+# Asynchronous, the program is ended by an X error ("BadValue ... X_ShmPutImage"; on a display
+# without MIT-SHM "XIO: fatal IO error 14") within some hundred switches whenever the X server
+# lags (a loaded machine, or PELLATIX_SLOW_X): each work area's Direct2D target is a Direct3D
+# device of its own, Wine presents each device's pictures from that device's own thread, and
+# two such threads putting pictures through Mesa's software OpenGL at once break each other's
+# put. README.md, "Memory over mode switches", has the trace.
 #
 # A measurement, not a test: CTest does not run it. Uses the display DISPLAY names, else a
 # virtual display of its own, and a copy of the build tree's Wine prefix. Needs the build tree's PellatixPro.exe, JourneyDriver.exe
@@ -27,6 +38,8 @@ build=$(cd "${1:?usage: mode-cycle-memory.sh <build-dir> [cycles] [every]}" && p
 cycles=${2:-60}
 every=${3:-5}
 dwell=${PELLATIX_DWELL_MS:-800}
+program_winedebug=${PELLATIX_PROGRAM_WINEDEBUG:-+synchronous}
+slow_x=${PELLATIX_SLOW_X:-}
 warmup=${PELLATIX_WARMUP:-10}
 runs=${PELLATIX_MEMORY_RUNS:-full live-drawing drawing-playback}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,6 +57,17 @@ if [ -z "${DISPLAY:-}" ]; then
     source "$here/display.sh"
     start_virtual_display || exit 1
     own_display=1
+    if [ -n "$slow_x" ]; then
+        read -r stop_ms run_ms <<<"$slow_x"
+        stop_s=$(awk -v ms="$stop_ms" 'BEGIN {printf "%.3f", ms / 1000}')
+        run_s=$(awk -v ms="$run_ms" 'BEGIN {printf "%.3f", ms / 1000}')
+        (while kill -STOP "$PELLATIX_XVFB_PID" 2>/dev/null; do
+            sleep "$stop_s"
+            kill -CONT "$PELLATIX_XVFB_PID" 2>/dev/null
+            sleep "$run_s"
+        done) &
+        slow_x_pid=$!
+    fi
 fi
 eval "$("$here/wine-env.sh" --print "$build")"
 if [ ! -f "$WINEPREFIX/.pellatix-stamp" ]; then "$here/wine-env.sh" "$build" || exit 1; fi
@@ -80,6 +104,11 @@ finish() {
     "$PELLATIX_WINE" regsvr32 /s /u "$(winpath "$filters")" >/dev/null 2>&1
     "$PELLATIX_WINE" reg delete "$key" /f >/dev/null 2>&1
     [ -f "$out/settings-before.reg" ] && "$PELLATIX_WINE" reg import "$(winpath "$out/settings-before.reg")" >/dev/null 2>&1
+    if [ -n "${slow_x_pid:-}" ]; then
+        kill "$slow_x_pid" 2>/dev/null
+        wait "$slow_x_pid" 2>/dev/null
+        kill -CONT "$PELLATIX_XVFB_PID" 2>/dev/null
+    fi
     [ $own_display -eq 1 ] && stop_virtual_display
     exit "$1"
 }
@@ -128,7 +157,7 @@ measure() {
     else
         "$PELLATIX_WINE" regsvr32 /s /u "$(winpath "$filters")" >/dev/null 2>&1
     fi
-    "$PELLATIX_WINE" "$program" </dev/null >"$out/$name-program.log" 2>&1 &
+    WINEDEBUG=$program_winedebug "$PELLATIX_WINE" "$program" </dev/null >"$out/$name-program.log" 2>&1 &
     program_pid=$!
     drive find 60 >/dev/null || { echo "$name: the main window did not appear" >&2; return 1; }
     # The bars are built once every widget has made its drawing target: the bottom bar shows
@@ -142,7 +171,7 @@ measure() {
     if [ -n "$first" ]; then
         drive cycle 1 1 0 "$dwell" "$first" >/dev/null || { echo "$name: the first switch failed" >&2; return 1; }
     fi
-    echo "== $name (modes $*; $cycles cycles, ${dwell} ms in each mode)"
+    echo "== $name (modes $*; $cycles cycles, ${dwell} ms in each mode; WINEDEBUG=$program_winedebug${slow_x:+; X stopped/running ms: $slow_x})"
     # The Wine process itself: the child of the root's sandbox started above.
     local linux_pid=
     for _ in $(seq 1 20); do
@@ -163,8 +192,10 @@ measure() {
     stop_program
     # A run that stopped early (the program gone, or a switch that never showed) still says
     # what it measured up to there.
-    [ "$rc" -eq 0 ] || echo "$name: the cycles stopped (driver exit $rc: $(cat "$out/$name-driver.log"))" |
-        tee -a "$out/summary.txt" >&2
+    if [ "$rc" -ne 0 ]; then
+        echo "$name: the cycles stopped (driver exit $rc: $(cat "$out/$name-driver.log"))" | tee -a "$out/summary.txt" >&2
+        grep -A 4 -e "X Error" -e "XIO" "$out/$name-program.log" | tee -a "$out/summary.txt" >&2
+    fi
     summarise "$name" "$out/$name.txt" | tee -a "$out/summary.txt"
     [ "$rc" -eq 0 ]
 }
