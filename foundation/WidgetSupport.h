@@ -37,8 +37,9 @@ using ResourceProcedure = void (*)(void* widget);
 
 // Runs procedure(widget) on a short-lived thread. The thread holds a reference to `owner` (the
 // widget's identity) for its whole run, so the widget cannot go away under it, and the thread
-// handle is closed at once. When no thread can be made, `readyEvent` is signalled and the
-// procedure runs on the calling thread.
+// handle is closed at once. The threads run their procedures one at a time, in the order they
+// were started; the caller does not wait for its turn. When no thread can be made,
+// `readyEvent` is signalled and the procedure runs on the calling thread.
 void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent);
 
 // The same for a member function: runs (widget->*Run)() on the resource thread.
