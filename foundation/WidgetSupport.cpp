@@ -36,9 +36,21 @@ public:
     }
     void WaitFor(unsigned long long turn) {
         AcquireSRWLockExclusive(&m_lock);
-        while (m_serving != turn)
+        while (m_serving != turn || m_holds > 0)
             SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
         ReleaseSRWLockExclusive(&m_lock);
+    }
+    void Hold() {
+        AcquireSRWLockExclusive(&m_lock);
+        ++m_holds;
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    void Release() {
+        AcquireSRWLockExclusive(&m_lock);
+        if (m_holds > 0)
+            --m_holds;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
     }
     void Finish() {
         AcquireSRWLockExclusive(&m_lock);
@@ -52,6 +64,7 @@ private:
     CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
     unsigned long long m_next = 0;    // guarded by m_lock
     unsigned long long m_serving = 0; // guarded by m_lock
+    unsigned m_holds = 0;             // guarded by m_lock
 };
 
 ResourceTurns& Turns() {
@@ -88,6 +101,14 @@ void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* wid
     }
     SetEvent(readyEvent);
     procedure(widget);
+}
+
+void HoldResourceTurns() {
+    Turns().Hold();
+}
+
+void ReleaseResourceTurns() {
+    Turns().Release();
 }
 
 namespace {

@@ -42,6 +42,12 @@ using ResourceProcedure = void (*)(void* widget);
 // `readyEvent` is signalled and the procedure runs on the calling thread.
 void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent);
 
+// While held, no resource thread begins its turn (one already running finishes); threads may
+// still be started and queue up. Holds are counted; each is released once, and a release
+// without a hold does nothing.
+void HoldResourceTurns();
+void ReleaseResourceTurns();
+
 // The same for a member function: runs (widget->*Run)() on the resource thread.
 template <class Widget, void (Widget::*Run)()>
 void StartResourceThread(IUnknown* owner, Widget* widget, HANDLE readyEvent) {
