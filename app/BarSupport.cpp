@@ -5,7 +5,6 @@
 #include "foundation/Button.h"
 #include "foundation/ColorButton.h"
 #include "foundation/DisplayScaling.h"
-#include "foundation/DrawnWidget.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/IWindowFactory.h"
 #include "foundation/Localization.h"
@@ -20,32 +19,6 @@ using Vesko::WindowApiHelpers::IWindowFactory;
 using Vesko::WindowApiHelpers::IWindowMessageHandler;
 
 namespace BarSupport {
-
-namespace {
-
-// How long a bar waits for one widget's drawing resources before it builds the next anyway.
-constexpr ULONGLONG kReadyTimeoutMs = 5000;
-
-// Every widget a bar builds is a drawn widget, whose base knows when its resources are made.
-bool IsReady(IWindowMessageHandler* widget) {
-    auto* handler = static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(widget);
-    return static_cast<DrawnWidget*>(handler)->IsReady();
-}
-
-// Each widget makes its Direct2D target on a thread of its own. A bar lets them do so one after
-// the other rather than twenty at once: it waits (bounded) until the widget just built is ready,
-// answering meanwhile only the messages other threads send to this one (making a window's target
-// may wait for its window's thread), so that nothing posted is handled half-way through OnCreate.
-void WaitUntilReady(IWindowMessageHandler* widget) {
-    const ULONGLONG deadline = GetTickCount64() + kReadyTimeoutMs;
-    while (!IsReady(widget) && GetTickCount64() < deadline) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
-} // namespace
 
 PixelRect ToPixels(const LayoutRow& row) {
     const float s = GetUiScale();
@@ -107,10 +80,8 @@ HRESULT PlaceWidget(IWindowMessageHandler* bar, IWindowMessageHandler* widget, W
         if (FAILED(hr))
             hr = S_OK;
     }
-    if (SUCCEEDED(hr)) {
-        WaitUntilReady(widget);
+    if (SUCCEEDED(hr))
         *out = window;
-    }
     return hr;
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/Log.h"
 #include "foundation/MessageBoxDialog.h"
 #include "foundation/Settings.h"
+#include "foundation/WidgetSupport.h"
 #include "media/AudioEnumerator.h"
 
 #include <initguid.h>
@@ -147,7 +148,8 @@ HRESULT WindowPreview::Initialize() {
 
     ReadFolderSetting(L"RecordPath", &m_recordPath, "Successfully create the image storage path.",
                       "Successfully read the image storage path from the registry.");
-    ReadFolderSetting(L"ImportAndExportPath", &m_importExportPath, "Successfully creat the import and export storage path.",
+    ReadFolderSetting(L"ImportAndExportPath", &m_importExportPath,
+                      "Successfully creat the import and export storage path.",
                       "Successfully read the import and export storage path from the registry.");
     ReadTextFontSetting();
 
@@ -238,6 +240,9 @@ HRESULT WindowPreview::OnCreate() {
     HWND hwnd = nullptr;
     WindowHandle(&hwnd);
     m_hwnd = hwnd;
+    // The bars' widgets wait with their drawing targets until the live engine is made and its
+    // camera opened (RunStartUp lets them go on): the live picture comes first.
+    WidgetSupport::HoldResourceTurns();
     m_initThread.Reset(CreateThread(nullptr, 0, InitThreadProc, this, 0, &m_initThreadId));
     if (!m_initThread)
         return RunStartUp();
@@ -259,6 +264,16 @@ HRESULT WindowPreview::RunStartUp() {
         std::atomic<bool>& flag;
         ~StartedFlag() { flag = true; }
     } started{m_started};
+    // Lets the widgets' resource threads go on after the camera step, or on any early return.
+    struct WidgetTurnsHeld {
+        bool held = true;
+        void Release() {
+            if (held)
+                WidgetSupport::ReleaseResourceTurns();
+            held = false;
+        }
+        ~WidgetTurnsHeld() { Release(); }
+    } widgetTurns;
 
     m_deviceEnumerator = GetDeviceEnumerator();
     if (m_deviceEnumerator)
@@ -316,6 +331,7 @@ HRESULT WindowPreview::RunStartUp() {
         result = (m_requestsMade == 0 || m_cameraWanted) ? OpenCurrentCamera() : S_OK;
         LOG_AT_HERE("Open camera and start previewing. Result: hr = %x", static_cast<unsigned>(result));
     }
+    widgetTurns.Release();
 
     hr = factory.createDrawing ? factory.createDrawing(hwnd, hwnd, &engine) : E_NOTIMPL;
     if (engine) {

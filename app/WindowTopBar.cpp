@@ -5,6 +5,7 @@
 #include "app/CommandCodes.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/IText.h"
+#include "foundation/Log.h"
 
 using namespace BarSupport;
 using Vesko::WindowApiHelpers::IWindow;
@@ -35,6 +36,11 @@ const wchar_t kAboutTooltip[] = L"hDA-Uf-iZB.ibShadowedToolTip";
 const wchar_t kAboutIcon[] = L"Resources\\About.png";
 // The high word the mode codes carry.
 constexpr WORD kModeCommandHigh = 4;
+// A tip the label could not show yet is tried again every 100 ms, for up to 30 s: at start-up
+// the work area goes first, and the bars' widgets make their drawing targets after it.
+constexpr UINT_PTR kTipTimer = 1;
+constexpr UINT kTipTimerMs = 100;
+constexpr int kTipChecks = 300;
 
 } // namespace
 
@@ -162,8 +168,46 @@ void WindowTopBar::ShowTip(LPARAM lParam) {
         return;
     // The record belongs to its sender: copy it before anything else runs.
     m_tip = *tip;
-    if (ComPointer<IText> label = WidgetAs<IText>(m_tipLabel)) {
-        label->SetIconFile(m_tip.iconPath);
-        label->ShowMessage(m_tip.text, 2);
+    StopTipTimer();
+    ShowKeptTip();
+}
+
+void WindowTopBar::ShowKeptTip() {
+    ComPointer<IText> label = WidgetAs<IText>(m_tipLabel);
+    if (!label)
+        return;
+    label->SetIconFile(m_tip.iconPath);
+    if (SUCCEEDED(label->ShowMessage(m_tip.text, 2))) {
+        StopTipTimer();
+        return;
     }
+    HWND hwnd = nullptr;
+    if (m_window)
+        m_window->GetWindowHandle(&hwnd);
+    if (m_tipChecksLeft == 0 && hwnd && SetTimer(hwnd, kTipTimer, kTipTimerMs, nullptr))
+        m_tipChecksLeft = kTipChecks;
+}
+
+void WindowTopBar::StopTipTimer() {
+    m_tipChecksLeft = 0;
+    HWND hwnd = nullptr;
+    if (m_window && SUCCEEDED(m_window->GetWindowHandle(&hwnd)) && hwnd)
+        KillTimer(hwnd, kTipTimer);
+}
+
+HRESULT WindowTopBar::OnMessageReceived(IWindow* window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_TIMER && wParam == kTipTimer) {
+        if (result)
+            *result = 0;
+        if (m_tipChecksLeft <= 1) {
+            if (m_tipChecksLeft == 1)
+                LOG_AT_HERE("The tip label never became ready; the tip was not shown.");
+            StopTipTimer();
+            return S_OK;
+        }
+        --m_tipChecksLeft;
+        ShowKeptTip();
+        return S_OK;
+    }
+    return WindowMessageHandler::OnMessageReceived(window, message, wParam, lParam, result);
 }

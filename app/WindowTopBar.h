@@ -30,6 +30,8 @@ public:
     HRESULT STDMETHODCALLTYPE OnCreate() override;
     HRESULT STDMETHODCALLTYPE OnSize(UINT width, UINT height) override;
     HRESULT STDMETHODCALLTYPE OnCommand(WPARAM wParam, LPARAM lParam) override;
+    HRESULT STDMETHODCALLTYPE OnMessageReceived(Vesko::WindowApiHelpers::IWindow* window, UINT message, WPARAM wParam,
+                                                LPARAM lParam, LRESULT* result) override;
 
 protected:
     WindowTopBar() = default;
@@ -38,6 +40,10 @@ protected:
 private:
     void OnModeButton(Vesko::WindowApiHelpers::IWindow* sender, WORD code, HWND main, LPARAM lParam);
     void ShowTip(LPARAM lParam);
+    // Shows m_tip on the label. A label that cannot draw yet refuses it: it is shown as soon as
+    // the label can, checked on a timer, and given up (logged) after a while.
+    void ShowKeptTip();
+    void StopTipTimer();
 
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_liveModeButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_playbackModeButton;
@@ -45,5 +51,6 @@ private:
     ComPointer<IButton> m_selectedModeButton; // the live mode button after OnCreate
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_aboutButton;
     ComPointer<Vesko::WindowApiHelpers::IWindow> m_tipLabel;
-    TipInfo m_tip; // the last tip shown, copied from its sender
+    TipInfo m_tip;           // the last tip shown, copied from its sender
+    int m_tipChecksLeft = 0; // while above 0, m_tip waits for the label on the tip timer
 };

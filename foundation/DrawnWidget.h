@@ -14,7 +14,8 @@
 //
 // Threads: the user-interface thread, and the resource thread once at the start. m_lock
 // guards the render target and everything made on it; the hooks marked "lock held" run with
-// it taken.
+// it taken. Only the user-interface thread draws: the resource thread makes the target and
+// then asks for a paint.
 
 #include <d2d1.h>
 
@@ -62,7 +63,8 @@ protected:
     virtual void PaintFace(D2D1_SIZE_F size) = 0;
     // Lock held, after the icon was loaded or the target resized.
     virtual void PlaceIcon() {}
-    // On the resource thread once the resources exist: the settings given before, applied.
+    // On the resource thread once the resources exist: the settings given before, applied,
+    // without drawing (the window's thread draws with the paint asked for next).
     virtual void ApplyStoredSettings() {}
 
     // --- shared steps ---------------------------------------------------------------------

@@ -45,11 +45,11 @@ ComPointer<IWindow> Slider::Window() {
 // --- resources ---------------------------------------------------------------------------
 
 void Slider::ApplyStoredSettings() {
-    // The thumb is placed for every stored value, 0 included: 0 need not be the minimum.
-    SetValue(m_value);
+    // The thumb is placed for every stored value, 0 included: 0 need not be the minimum. The
+    // window's thread draws it with the paint that follows.
+    PlaceThumb(m_value);
     if (!m_label.empty())
         SetLabel(m_label);
-    DrawFrame();
 }
 
 HRESULT Slider::MakeIndependentResources() {
@@ -138,16 +138,18 @@ HRESULT Slider::SetValue(int value) {
     m_value = value;
     if (!ResourcesMade())
         return S_OK;
-    {
-        CritSecGuard guard(m_lock);
-        const Geometry g = CurrentGeometry();
-        if (m_minimum >= m_maximum || value > m_maximum)
-            m_thumbX = g.ThumbMin();
-        else
-            m_thumbX = static_cast<float>(static_cast<int>((value - m_minimum) * g.step + 0.5f)) + g.ThumbMin();
-    }
+    PlaceThumb(value);
     DrawFrame();
     return S_OK;
+}
+
+void Slider::PlaceThumb(int value) {
+    CritSecGuard guard(m_lock);
+    const Geometry g = CurrentGeometry();
+    if (m_minimum >= m_maximum || value > m_maximum)
+        m_thumbX = g.ThumbMin();
+    else
+        m_thumbX = static_cast<float>(static_cast<int>((value - m_minimum) * g.step + 0.5f)) + g.ThumbMin();
 }
 
 HRESULT Slider::GetValue(int* value) {

@@ -72,6 +72,8 @@ private:
     Geometry CurrentGeometry();
     float TrackY(const Geometry& g) const;
 
+    // Places the thumb for `value` without drawing.
+    void PlaceThumb(int value);
     void NotifyParent(WORD phase);
     void DrawPointerThumb(float x, float y, float pad);
     void DrawTicks(const Geometry& g);

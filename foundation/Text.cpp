@@ -51,7 +51,9 @@ std::wstring Text::CurrentText() {
 // --- resources ---------------------------------------------------------------------------
 
 void Text::ApplyStoredSettings() {
-    SetText(CurrentText());
+    // Laid out only: the window's thread draws it with the paint that follows.
+    bool laidOut = false;
+    LayOutText(CurrentText(), &laidOut);
 }
 
 HRESULT Text::MakeIndependentResources() {
@@ -114,6 +116,14 @@ HRESULT Text::SetFont(const wchar_t* family, IDWriteFontCollection* collection, 
 }
 
 HRESULT Text::SetText(std::wstring text) {
+    bool laidOut = false;
+    const HRESULT hr = LayOutText(std::move(text), &laidOut);
+    if (laidOut)
+        Draw();
+    return hr;
+}
+
+HRESULT Text::LayOutText(std::wstring text, bool* laidOut) {
     {
         CritSecGuard guard(m_lock);
         m_text = text;
@@ -122,16 +132,14 @@ HRESULT Text::SetText(std::wstring text) {
         if (!m_renderTarget)
             return E_FAIL;
     }
+    *laidOut = true;
     HRESULT hr = CreateTextLayout(std::move(text));
-    {
-        CritSecGuard guard(m_lock);
-        const float height = m_renderTarget ? m_renderTarget->GetSize().height : 0.0f;
-        DWRITE_TEXT_METRICS metrics = {};
-        if (SUCCEEDED(hr) && m_textLayout)
-            hr = m_textLayout->GetMetrics(&metrics);
-        m_textOrigin = D2D1::Point2F(m_marginX, (height - metrics.height) / 2.0f);
-    }
-    Draw();
+    CritSecGuard guard(m_lock);
+    const float height = m_renderTarget ? m_renderTarget->GetSize().height : 0.0f;
+    DWRITE_TEXT_METRICS metrics = {};
+    if (SUCCEEDED(hr) && m_textLayout)
+        hr = m_textLayout->GetMetrics(&metrics);
+    m_textOrigin = D2D1::Point2F(m_marginX, (height - metrics.height) / 2.0f);
     return hr;
 }
 

@@ -74,6 +74,9 @@ private:
     static void CALLBACK MessageTimerProc(HWND, UINT, UINT_PTR id, DWORD);
     void OnMessageTick();
     void StopMessageTimer();
+    // Keeps `text` and lays it out on the present render target, without drawing; *laidOut
+    // tells whether there was a target to lay it out on (else E_FAIL).
+    HRESULT LayOutText(std::wstring text, bool* laidOut);
 
     D2D1_RECT_F m_iconRect;
     int m_lineCount = 1;

@@ -18,13 +18,67 @@ struct ResourceThreadStart {
     ComPointer<IUnknown> owner; // keeps the widget alive until the procedure has returned
     ResourceProcedure procedure;
     void* widget;
+    unsigned long long turn = 0;
 };
+
+// The resource threads take turns, in the order they were started: each runs its procedure
+// once every thread started before it has finished its own. Direct2D targets made on several
+// threads at once in one factory share that factory's device, and the widgets' targets are
+// made one after the other. Only resource threads ever wait here; the window's thread never
+// does, so a target whose making waits for the window's thread is always made.
+class ResourceTurns {
+public:
+    unsigned long long Take() {
+        AcquireSRWLockExclusive(&m_lock);
+        const unsigned long long turn = m_next++;
+        ReleaseSRWLockExclusive(&m_lock);
+        return turn;
+    }
+    void WaitFor(unsigned long long turn) {
+        AcquireSRWLockExclusive(&m_lock);
+        while (m_serving != turn || m_holds > 0)
+            SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    void Hold() {
+        AcquireSRWLockExclusive(&m_lock);
+        ++m_holds;
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+    void Release() {
+        AcquireSRWLockExclusive(&m_lock);
+        if (m_holds > 0)
+            --m_holds;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
+    }
+    void Finish() {
+        AcquireSRWLockExclusive(&m_lock);
+        ++m_serving;
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
+    unsigned long long m_next = 0;    // guarded by m_lock
+    unsigned long long m_serving = 0; // guarded by m_lock
+    unsigned m_holds = 0;             // guarded by m_lock
+};
+
+ResourceTurns& Turns() {
+    static ResourceTurns turns;
+    return turns;
+}
 
 DWORD WINAPI ResourceThreadMain(void* parameter) {
     ResourceThreadStart* start = static_cast<ResourceThreadStart*>(parameter);
     // Image decoding goes through WIC, which needs COM on this thread too.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Turns().WaitFor(start->turn);
     start->procedure(start->widget);
+    Turns().Finish();
     delete start; // drops the reference to the widget last
     if (SUCCEEDED(com))
         CoUninitialize();
@@ -36,13 +90,25 @@ DWORD WINAPI ResourceThreadMain(void* parameter) {
 void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent) {
     ResourceThreadStart* start = new (std::nothrow) ResourceThreadStart{ComPointer<IUnknown>(owner), procedure, widget};
     if (start) {
-        UniqueKernelHandle thread(CreateThread(nullptr, 0, ResourceThreadMain, start, 0, nullptr));
-        if (thread)
+        // Started suspended: a turn is taken only by a thread that will run, and hence end it.
+        UniqueKernelHandle thread(CreateThread(nullptr, 0, ResourceThreadMain, start, CREATE_SUSPENDED, nullptr));
+        if (thread) {
+            start->turn = Turns().Take();
+            ResumeThread(thread.Get());
             return;
+        }
         delete start;
     }
     SetEvent(readyEvent);
     procedure(widget);
+}
+
+void HoldResourceTurns() {
+    Turns().Hold();
+}
+
+void ReleaseResourceTurns() {
+    Turns().Release();
 }
 
 namespace {

@@ -37,9 +37,16 @@ using ResourceProcedure = void (*)(void* widget);
 
 // Runs procedure(widget) on a short-lived thread. The thread holds a reference to `owner` (the
 // widget's identity) for its whole run, so the widget cannot go away under it, and the thread
-// handle is closed at once. When no thread can be made, `readyEvent` is signalled and the
-// procedure runs on the calling thread.
+// handle is closed at once. The threads run their procedures one at a time, in the order they
+// were started; the caller does not wait for its turn. When no thread can be made,
+// `readyEvent` is signalled and the procedure runs on the calling thread.
 void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* widget, HANDLE readyEvent);
+
+// While held, no resource thread begins its turn (one already running finishes); threads may
+// still be started and queue up. Holds are counted; each is released once, and a release
+// without a hold does nothing.
+void HoldResourceTurns();
+void ReleaseResourceTurns();
 
 // The same for a member function: runs (widget->*Run)() on the resource thread.
 template <class Widget, void (Widget::*Run)()>

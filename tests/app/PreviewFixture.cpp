@@ -108,6 +108,16 @@ void PreviewWindowTest::Create() {
     ASSERT_EQ(S_OK, m_parent->AddWidget(0, 0, 640, 480, &m_preview));
 }
 
+void PreviewWindowTest::CreateHeldBefore(const char* engine) {
+    m_engines->holdBefore = engine;
+    ResetEvent(m_engines->held.Get());
+    ResetEvent(m_engines->resume.Get());
+    Create();
+    HANDLE held = m_engines->held.Get();
+    ASSERT_TRUE(
+        TestSupport::PumpMessagesUntil([held] { return WaitForSingleObject(held, 0) == WAIT_OBJECT_0; }, 10000));
+}
+
 void PreviewWindowTest::WaitUntilStarted() {
     ASSERT_TRUE(m_preview.object);
     // A limit only for a start-up that hangs: a slow one is no failure here.

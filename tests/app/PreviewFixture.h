@@ -52,6 +52,9 @@ protected:
     // start-up thread sends meanwhile).
     void Create();
     void WaitUntilStarted();
+    // Create, with the start-up thread stopped before it makes `engine` ("live", "drawing" or
+    // "playback"); returns once it has stopped there. It goes on when m_engines->resume is set.
+    void CreateHeldBefore(const char* engine);
     // Destroys the preview window and its parent, as the main window's end does.
     void Stop();
     // The calls since the last Take, without those the camera worker makes, which stay.

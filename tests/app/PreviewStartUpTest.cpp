@@ -7,6 +7,7 @@
 
 #include "app/CommandCodes.h"
 #include "foundation/Settings.h"
+#include "foundation/WidgetSupport.h"
 #include "tests/app/PreviewFixture.h"
 
 namespace {
@@ -43,14 +44,8 @@ TEST_F(PreviewWindowTest, AModeChosenWhileTheEnginesAreMadeIsTheOneShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " chosen before the " + c.holdBefore +
                      " engine was made");
-        m_engines->holdBefore = c.holdBefore;
-        ResetEvent(m_engines->held.Get());
-        ResetEvent(m_engines->resume.Get());
-        Create();
-        // The start-up thread has the window show the live engine once made: answered here.
-        HANDLE held = m_engines->held.Get();
-        ASSERT_TRUE(
-            TestSupport::PumpMessagesUntil([held] { return WaitForSingleObject(held, 0) == WAIT_OBJECT_0; }, 10000));
+        // The start-up thread has the window show the live engine once made: answered meanwhile.
+        CreateHeldBefore(c.holdBefore);
         WindowPreview* preview = m_preview.object;
         EXPECT_EQ(S_OK, preview->SwitchMode(c.mode));
         SetEvent(m_engines->resume.Get());
@@ -78,4 +73,42 @@ TEST_F(PreviewWindowTest, AModeChosenWhileTheEnginesAreMadeIsTheOneShown) {
         Stop();
         m_engines->log.Take();
     }
+}
+
+namespace {
+
+// What a widget's resource procedure saw of the engines when its turn came.
+struct TurnProbe {
+    EngineCallLog* log = nullptr;
+    Calls seen;
+    UniqueKernelHandle ran{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    static void Run(void* self) {
+        auto* probe = static_cast<TurnProbe*>(self);
+        probe->seen = probe->log->Lines();
+        SetEvent(probe->ran.Get());
+    }
+};
+
+} // namespace
+
+TEST_F(PreviewWindowTest, WidgetsMakeTheirDrawingResourcesOnlyOnceTheLiveEngineHasStarted) {
+    // The start-up thread stops before it makes the live engine; a widget queued meanwhile
+    // gets its turn only after the live engine is made and its camera step done, and gets it
+    // then without anything else asking.
+    CreateHeldBefore("live");
+    // Left to the thread should it never run; freed once it has.
+    auto* probe = new TurnProbe;
+    probe->log = &m_engines->log;
+    UniqueKernelHandle notUsed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    WidgetSupport::StartResourceThread(nullptr, &TurnProbe::Run, probe, notUsed.Get());
+    SetEvent(m_engines->resume.Get());
+    WaitUntilStarted();
+    HANDLE ran = probe->ran.Get();
+    ASSERT_TRUE(TestSupport::PumpMessagesUntil([ran] { return WaitForSingleObject(ran, 0) == WAIT_OBJECT_0; }, 10000))
+        << "the widget never got its turn";
+    EXPECT_TRUE(std::any_of(probe->seen.begin(), probe->seen.end(), [](const std::string& line) {
+        return StartsWith(line, "live.");
+    })) << "the widget's turn came before the live engine was made";
+    delete probe;
+    Stop();
 }

@@ -18,6 +18,7 @@
 #include "tests/support/WidgetFixture.h"
 
 using TestSupport::ColorNear;
+using TestSupport::CommandRecordingParent;
 using TestSupport::HandleOf;
 using TestSupport::ScreenCapture;
 using Vesko::WindowApiHelpers::IWindow;
@@ -110,6 +111,51 @@ TEST_F(WidgetDrawingTest, EachWidgetDrawsItsFace) {
     // Text label: its background and dark text.
     EXPECT_TRUE(ColorNear(capture.At(12, 132), kNormal));
     EXPECT_GT(capture.CountDarker(Box(10, 130, 300, 40), 100), 0);
+}
+
+TEST_F(WidgetDrawingTest, WidgetsMadeTogetherAreEachReadyAndDrawnWithoutAnyoneWaiting) {
+    // A bar builds all its widgets at once and waits for none of them. Each still ends with its
+    // resources made and its face drawn, its value or text given before it could draw kept.
+    constexpr int kRows = 5;
+    CommandRecordingParent::Widget<Slider> sliders[kRows];
+    CommandRecordingParent::Widget<Text> labels[kRows];
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_HRESULT_SUCCEEDED(m_parent->AddWidget<Slider>(10, 10 + 45 * i, 200, 40, &sliders[i], [](Slider* s) {
+            s->SetMinimum(0);
+            s->SetMaximum(100);
+            s->SetValue(50);
+        }));
+        ASSERT_HRESULT_SUCCEEDED(m_parent->AddWidget<Text>(240, 10 + 45 * i, 200, 40, &labels[i]));
+        ComPointer<IText> label;
+        ASSERT_HRESULT_SUCCEEDED(QueryText(labels[i].handler, label.ReleaseAndGetAddressOf()));
+        label->SetText(L"Pellatix Pro");
+    }
+    auto allReady = [&] {
+        for (int i = 0; i < kRows; ++i)
+            if (!sliders[i].object->IsReady() || !labels[i].object->IsReady())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(TestSupport::PumpMessagesUntil(allReady, 60000)) << "a widget never got ready";
+
+    // Nothing here asks for a paint: the widgets draw themselves once they can.
+    const HWND parent = HandleOf(m_parent->Window());
+    ScreenCapture capture;
+    auto allDrawn = [&] {
+        if (!capture.Take(parent))
+            return false;
+        for (int i = 0; i < kRows; ++i) {
+            const int top = 10 + 45 * i;
+            // The track left of the thumb is blue, the thumb in the middle white, the label's
+            // text dark.
+            if (!capture.Contains(Box(10 + 20, top + 18, 40, 4), kTrackBlue, 12) ||
+                !capture.Contains(Box(10 + 100 - 3, top + 17, 6, 6), RGB(255, 255, 255), 4) ||
+                capture.CountDarker(Box(240, top, 200, 40), 100) == 0)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(TestSupport::PumpMessagesUntil(allDrawn, 10000)) << "a widget was left undrawn";
 }
 
 namespace {

@@ -112,7 +112,7 @@ void BarFixture::TearDown() {
         CoUninitialize();
 }
 
-HRESULT BarFixture::PlaceBar(int x, int y, int width, int height, Bar* bar) {
+HRESULT BarFixture::PlaceBar(int x, int y, int width, int height, bool settle, Bar* bar) {
     ComPointer<IWindowFactory> factory;
     HRESULT hr = Vesko::WindowApiHelpers::GetSharedWindowFactory(factory.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr))
@@ -124,7 +124,7 @@ HRESULT BarFixture::PlaceBar(int x, int y, int width, int height, Bar* bar) {
     // Every widget's drawing resources are made on a thread of its own: wait for them all, so
     // that no test runs (or opens a modal dialog) while they are still being made.
     const ULONGLONG deadline = GetTickCount64() + 60000;
-    for (HWND child = GetWindow(bar->Handle(), GW_CHILD); SUCCEEDED(hr) && child;
+    for (HWND child = GetWindow(bar->Handle(), GW_CHILD); settle && SUCCEEDED(hr) && child;
          child = GetWindow(child, GW_HWNDNEXT)) {
         auto* widget = reinterpret_cast<IWindow*>(GetWindowLongPtrW(child, GWLP_USERDATA));
         ComPointer<IWindowMessageHandler> handler;

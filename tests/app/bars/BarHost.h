@@ -79,13 +79,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates bar T at (x, y) of the host with the given size and lets its widgets settle.
-    template <class T> Bar AddBar(int x, int y, int width, int height) {
+    // Creates bar T at (x, y) of the host with the given size and, unless told not to, lets its
+    // widgets settle (waits until each has made its drawing resources).
+    template <class T> Bar AddBar(int x, int y, int width, int height, bool settle = true) {
         Bar bar;
         HRESULT hr = SharedObject<T>::Create(bar.handler.ReleaseAndGetAddressOf());
         EXPECT_TRUE(SUCCEEDED(hr)) << "bar creation: 0x" << std::hex << hr;
         if (SUCCEEDED(hr))
-            hr = PlaceBar(x, y, width, height, &bar);
+            hr = PlaceBar(x, y, width, height, settle, &bar);
         EXPECT_TRUE(SUCCEEDED(hr)) << "bar window: 0x" << std::hex << hr;
         return bar;
     }
@@ -106,7 +107,7 @@ protected:
     ComPointer<BarHost> m_host;
 
 private:
-    HRESULT PlaceBar(int x, int y, int width, int height, Bar* bar);
+    HRESULT PlaceBar(int x, int y, int width, int height, bool settle, Bar* bar);
 
     std::unique_ptr<TestSupport::FakeDisplay> m_display;
     std::vector<HWND> m_bars;

@@ -9,6 +9,8 @@
 #include "drawing/TipInfo.h"
 #include "foundation/IButton.h"
 #include "foundation/Text.h"
+#include "foundation/WidgetSupport.h"
+#include "tests/support/CommandRecordingParent.h"
 
 using namespace BarTesting;
 using Vesko::WindowApiHelpers::IWindow;
@@ -100,4 +102,37 @@ TEST_F(TopBarTest, TipIsCopiedAndShownOnTheLabel) {
     // A null record shows nothing and does not fail.
     Event(bar, EngineNotification::ShowTip, 0);
     EXPECT_NE(std::wstring::npos, label->CurrentText().find(L"Freeze"));
+}
+
+TEST_F(TopBarTest, ATipThatComesBeforeTheLabelCanDrawIsShownOnceItCan) {
+    // At start-up the work area goes first and the bars' widgets make their drawing targets
+    // after it: a tip such as "the camera could not be opened" can come before the label could
+    // draw it.
+    struct TurnsHeld {
+        TurnsHeld() { WidgetSupport::HoldResourceTurns(); }
+        ~TurnsHeld() { Release(); }
+        void Release() {
+            if (held)
+                WidgetSupport::ReleaseResourceTurns();
+            held = false;
+        }
+        bool held = true;
+    } turns;
+    Bar bar = AddBar<WindowTopBar>(0, 0, 1000, 50, false);
+    IWindow* labelWindow = bar.WidgetAt(700, kRowY);
+    ASSERT_NE(nullptr, labelWindow);
+    ComPointer<Vesko::WindowApiHelpers::IWindowMessageHandler> handler;
+    ASSERT_HRESULT_SUCCEEDED(labelWindow->GetMessageHandler(handler.ReleaseAndGetAddressOf()));
+    Text* label = static_cast<Text*>(static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(handler.Get()));
+    ASSERT_FALSE(label->IsReady());
+
+    TipInfo tip;
+    tip.text = L"The camera could not be opened\nNo camera";
+    Event(bar, EngineNotification::ShowTip, EngineNotification::Pack<EngineNotification::ShowTip>(&tip));
+    EXPECT_FALSE(label->IsMessageShown());
+
+    turns.Release();
+    EXPECT_TRUE(TestSupport::PumpMessagesUntil([label] { return label->IsMessageShown(); }, 60000))
+        << "the tip never showed";
+    EXPECT_NE(std::wstring::npos, label->CurrentText().find(L"could not be opened"));
 }
