@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "foundation/CritSec.h"
+#include "foundation/UniqueHandle.h"
 
 #include "tests/support/ProgramWindow.h"
 #include "tests/support/ScreenCapture.h"
@@ -135,18 +136,18 @@ public:
     // The whole lines added since the last call.
     std::vector<std::string> NewLines() {
         std::vector<std::string> lines;
-        HANDLE file = CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+        UniqueFileHandle file(CreateFileW(m_path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
             return lines;
         LARGE_INTEGER at;
         at.QuadPart = m_offset;
-        SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+        SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN);
         char buffer[8192];
         DWORD got = 0;
-        while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        while (ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0)
             m_pending.append(buffer, got);
-        CloseHandle(file);
         size_t end;
         while ((end = m_pending.find('\n')) != std::string::npos) {
             std::string line = m_pending.substr(0, end);
@@ -177,7 +178,7 @@ private:
 class LogWatch {
 public:
     explicit LogWatch(const LARGE_INTEGER& launch) : m_launch(launch) {
-        m_thread = CreateThread(nullptr, 0, &LogWatch::Main, this, 0, nullptr);
+        m_thread.Reset(CreateThread(nullptr, 0, &LogWatch::Main, this, 0, nullptr));
     }
     ~LogWatch() { Stop(); }
     LogWatch(const LogWatch&) = delete;
@@ -187,9 +188,8 @@ public:
     std::vector<std::pair<double, std::string>> Stop() {
         if (m_thread) {
             InterlockedExchange(&m_stop, 1);
-            WaitForSingleObject(m_thread, INFINITE);
-            CloseHandle(m_thread);
-            m_thread = nullptr;
+            WaitForSingleObject(m_thread.Get(), INFINITE);
+            m_thread.Reset();
         }
         CritSecGuard guard(m_lock);
         return m_lines;
@@ -216,7 +216,7 @@ private:
     CCritSec m_lock;
     std::vector<std::pair<double, std::string>> m_lines; // guarded by m_lock
     volatile LONG m_stop = 0;
-    HANDLE m_thread = nullptr;
+    UniqueKernelHandle m_thread;
 };
 
 struct Run {
@@ -251,7 +251,8 @@ Run StartOnce(const std::wstring& program) {
         std::printf("the program could not be started: %lu\n", GetLastError());
         return run;
     }
-    CloseHandle(process.hThread);
+    // Held for the whole run, and closed on every way out.
+    const UniqueKernelHandle thread(process.hThread), processHandle(process.hProcess);
 
     // Every look at a bar, by time: a bar counts as finished at the first look from which on its
     // widgets were all drawn and as many as at the end.
@@ -347,7 +348,6 @@ Run StartOnce(const std::wstring& program) {
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     run.exitCode = static_cast<int>(code);
-    CloseHandle(process.hProcess);
     run.log = log.Stop();
     return run;
 }
