@@ -280,13 +280,17 @@ INT_PTR CALLBACK IntervalTimerDialog::DialogProc(HWND dialog, UINT message, WPAR
             OnRun(dialog, p);
             return TRUE;
         }
-        if (HIWORD(wParam) == EN_CHANGE)
-            OnEditChange(dialog, p, id);
         if (id == IDCANCEL) { // Escape
             SendMessageW(dialog, WM_CLOSE, 0, 0);
             return TRUE;
         }
-        Refresh(dialog, *p);
+        // A value typed makes a new series: its labels start again. The edits' other
+        // notifications (focus coming and going as they are enabled again after a series) leave
+        // the count of the series just ended on show.
+        if (HIWORD(wParam) == EN_CHANGE) {
+            OnEditChange(dialog, p, id);
+            Refresh(dialog, *p);
+        }
         return FALSE;
     }
     case WM_VSCROLL:

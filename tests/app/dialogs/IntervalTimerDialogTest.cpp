@@ -234,6 +234,16 @@ TEST_F(IntervalTimerDialogTest, ThreeSnapshotsAtTwoSecondsThenTheRunEndsByItself
     EXPECT_EQ(L"Run", Text(dialog, IntervalTimerDialog::RunButton));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IntervalTimerDialog::SecondsEdit)));
     EXPECT_EQ(0, m_preview.object->m_intervalElapsed);
+
+    // The count of the series just ended stays on show as the edits' focus comes and goes; a
+    // value typed starts a new series.
+    for (WORD notification : {EN_SETFOCUS, EN_KILLFOCUS, EN_UPDATE}) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IntervalTimerDialog::SecondsEdit, notification),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IntervalTimerDialog::SecondsEdit)));
+        EXPECT_EQ(L"3/3", Text(dialog, IntervalTimerDialog::DoneLabel)) << "after notification " << notification;
+    }
+    Type(dialog, IntervalTimerDialog::CountEdit, L"4");
+    EXPECT_EQ(L"0/4", Text(dialog, IntervalTimerDialog::DoneLabel));
 }
 
 TEST_F(IntervalTimerSnapshotFilesTest, ThreeSnapshotsAtTwoSecondsOnTheDrawingBoardWriteThreeJpegsNamedByTheirSecond) {
