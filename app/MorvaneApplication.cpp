@@ -140,7 +140,12 @@ HRESULT MorvaneApplication::CreateChildren() {
         &m_topBarWindow,   &m_bottomBarWindow,    &m_bottomRBarWindow, &m_leftBarWindow,
         &m_rightBarWindow, &m_fullScreenWindow, &m_previewWindow,
     };
-    for (int area = 0; area < AreaCount; ++area) {
+    // The work area first: its start-up (the live engine and the camera) runs on a thread of its
+    // own while this thread makes the bars and their widgets. It is put back under the bars,
+    // where it would have been made last, once they are made.
+    const int order[AreaCount] = {AreaPreview, AreaTopBar,   AreaBottomBar, AreaBottomRightBar,
+                                  AreaLeftBar, AreaRightBar, AreaFullScreen};
+    for (int area : order) {
         ComPointer<IWindowMessageHandler> handler;
         HRESULT hr = creators.create[area] ? creators.create[area](handler.ReleaseAndGetAddressOf()) : E_UNEXPECTED;
         if (FAILED(hr))
@@ -157,6 +162,9 @@ HRESULT MorvaneApplication::CreateChildren() {
             m_previewWindow->CreateToolTip(L"");
         }
     }
+    HWND preview = nullptr;
+    if (SUCCEEDED(m_previewWindow->GetWindowHandle(&preview)) && preview)
+        SetWindowPos(preview, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return S_OK;
 }
 

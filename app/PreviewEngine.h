@@ -38,6 +38,8 @@ public:
     // The engine's own close: for the live engine the camera close, which also ends a
     // running recording.
     virtual HRESULT Close() = 0;
+    // Set once the engine has shown a picture of its source; null for an engine that tells not.
+    virtual HANDLE FrameShownEvent() { return nullptr; }
     virtual HRESULT ExportDrawingState(DrawingState* state) = 0;
     virtual HRESULT ImportDrawingState(const DrawingState& state, int tool) = 0;
 

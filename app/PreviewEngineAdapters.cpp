@@ -24,6 +24,7 @@ public:
     HRESULT SetCanvasBackground(D2D1_COLOR_F color) override { return m_engine->SetCanvasBackground(color); }
     HRESULT Redraw() override { return m_engine->Redraw(); }
     HRESULT Close() override { return m_engine->Close(); }
+    HANDLE FrameShownEvent() override { return m_engine->GetDrawDevice().FrameShownEvent(); }
     HRESULT ExportDrawingState(DrawingState* state) override {
         HRESULT hr = m_engine->ExportDrawingState(&state->points, &state->kind, &state->imagePath);
         DrawDevice& renderer = m_engine->GetDrawDevice();

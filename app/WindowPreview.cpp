@@ -28,6 +28,9 @@ const D2D1_COLOR_F kCanvasGrey = {0x88 / 255.0f, 0x88 / 255.0f, 0x88 / 255.0f, 1
 
 // How long teardown waits for the start-up thread and the camera worker.
 constexpr DWORD kThreadEndTimeoutMs = 15000;
+// How long the start-up thread waits for an opened camera's first picture before it makes the
+// other engines anyway.
+constexpr DWORD kFirstPictureWaitMs = 5000;
 
 HRESULT RegisterInterfaceNotification(HWND hwnd, const GUID& interfaceClass, HDEVNOTIFY* out) {
     DEV_BROADCAST_DEVICEINTERFACE_W filter = {};
@@ -57,6 +60,7 @@ WindowPreview::WindowPreview() {
 WindowPreview::~WindowPreview() {
     // Normally done by ReleaseOwner when the main window goes; again here for a window that
     // was never placed in a layout.
+    SetEvent(m_startUpGoOn.Get());
     if (!WaitAnsweringSentMessages(m_initThread.Get(), kThreadEndTimeoutMs))
         m_workerLost = true;
     StopCameraWorker();
@@ -85,6 +89,7 @@ HRESULT WindowPreview::SetOwner(IUnknown* owner) {
 HRESULT WindowPreview::ReleaseOwner() {
     m_owner = nullptr;
     m_released = true;
+    SetEvent(m_startUpGoOn.Get());
     // Nothing may open the camera again once the engines are closed: the start-up thread and
     // the camera worker end first.
     if (m_initThread && !WaitAnsweringSentMessages(m_initThread.Get(), kThreadEndTimeoutMs)) {
@@ -240,12 +245,13 @@ HRESULT WindowPreview::OnCreate() {
     HWND hwnd = nullptr;
     WindowHandle(&hwnd);
     m_hwnd = hwnd;
-    // The bars' widgets wait with their drawing targets until the live engine is made and its
-    // camera opened (RunStartUp lets them go on): the live picture comes first.
+    // The bars' widgets wait with their drawing targets until the live engine has shown its
+    // first picture, or the start-up gives up waiting for it (RunStartUp lets them go on): the
+    // live picture comes first.
     WidgetSupport::HoldResourceTurns();
     m_initThread.Reset(CreateThread(nullptr, 0, InitThreadProc, this, 0, &m_initThreadId));
     if (!m_initThread)
-        return RunStartUp();
+        return RunStartUp(false);
     LOG_AT_HERE("Create a thread to initialize the working window. Result: hr = %x", 0);
     return S_OK;
 }
@@ -253,18 +259,19 @@ HRESULT WindowPreview::OnCreate() {
 DWORD WINAPI WindowPreview::InitThreadProc(void* parameter) {
     auto* self = static_cast<WindowPreview*>(parameter);
     HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    HRESULT hr = self->RunStartUp();
+    HRESULT hr = self->RunStartUp(true);
     if (SUCCEEDED(com))
         CoUninitialize();
     return static_cast<DWORD>(hr);
 }
 
-HRESULT WindowPreview::RunStartUp() {
+HRESULT WindowPreview::RunStartUp(bool ownThread) {
     struct StartedFlag {
         std::atomic<bool>& flag;
         ~StartedFlag() { flag = true; }
     } started{m_started};
-    // Lets the widgets' resource threads go on after the camera step, or on any early return.
+    // Lets the widgets' resource threads go on after the first live picture, or on any early
+    // return.
     struct WidgetTurnsHeld {
         bool held = true;
         void Release() {
@@ -327,9 +334,21 @@ HRESULT WindowPreview::RunStartUp() {
     } else {
         // Opened under the camera lock like every other open and close, unless a mode
         // switch has already asked the worker to close it.
-        CritSecGuard lock(m_cameraLock);
-        result = (m_requestsMade == 0 || m_cameraWanted) ? OpenCurrentCamera() : S_OK;
-        LOG_AT_HERE("Open camera and start previewing. Result: hr = %x", static_cast<unsigned>(result));
+        bool opened = false;
+        {
+            CritSecGuard lock(m_cameraLock);
+            if (m_requestsMade == 0 || m_cameraWanted) {
+                result = OpenCurrentCamera();
+                opened = SUCCEEDED(result) && m_deviceEnumerator && Live();
+            } else {
+                result = S_OK;
+            }
+            LOG_AT_HERE("Open camera and start previewing. Result: hr = %x", static_cast<unsigned>(result));
+        }
+        // Made alongside the first picture, the other engines and the bars' drawing targets
+        // would hold it up: they wait for it. Not on the window's thread, which must go on.
+        if (opened && ownThread)
+            WaitForFirstLivePicture();
     }
     widgetTurns.Release();
 
@@ -350,6 +369,15 @@ HRESULT WindowPreview::RunStartUp() {
     LOG_AT_HERE("Initialize playback mode window. Result: hr = %x", static_cast<unsigned>(hr));
     SendMessageW(hwnd, kStartModeMessage, 0, 0);
     return result;
+}
+
+void WindowPreview::WaitForFirstLivePicture() {
+    PreviewEngine* live = Live();
+    const HANDLE events[] = {live ? live->FrameShownEvent() : nullptr, m_startUpGoOn.Get()};
+    if (!events[0])
+        return;
+    if (WaitForAnyAnsweringSentMessages(2, events, kFirstPictureWaitMs) == WAIT_TIMEOUT)
+        LOG_AT_HERE("The camera showed no picture within %lu ms of its opening.", kFirstPictureWaitMs);
 }
 
 HRESULT WindowPreview::OpenCurrentCamera() {
@@ -415,6 +443,8 @@ HRESULT WindowPreview::SwitchMode(int mode) {
         haveState = SUCCEEDED(active->ExportDrawingState(&carried));
 
     StartCameraWorker();
+    // A start-up still waiting for the live picture makes the other engines now.
+    SetEvent(m_startUpGoOn.Get());
     if (PreviewEngine* active = Active())
         active->SetActive(false, nullptr, false);
 

@@ -224,10 +224,15 @@ private:
 
     static DWORD WINAPI InitThreadProc(void* parameter);
     static DWORD WINAPI CameraWorkerProc(void* parameter);
-    HRESULT RunStartUp();
+    // On the start-up thread, or on the window's thread when that thread could not be made.
+    HRESULT RunStartUp(bool ownThread);
     // At kStartModeMessage: shows the engine of the current mode when it is made and no engine
     // is shown yet.
     void ShowStartMode();
+    // On the start-up thread, once the camera is open: waits until the live engine has shown
+    // its first picture, the user chooses a mode or the window goes, and kFirstPictureWaitMs at
+    // most for a camera that shows nothing.
+    void WaitForFirstLivePicture();
     // Activates the engine of `mode` on its page and makes it the active one; null, with nothing
     // changed, for an unknown mode or an engine not made yet. Entering the live mode drops the
     // pictures of its last visit (not so at start-up). User-interface thread.
@@ -255,6 +260,9 @@ private:
     HRESULT OpenCurrentCamera();
     // Waits for a thread to end while answering sent messages; false on timeout.
     static bool WaitAnsweringSentMessages(HANDLE thread, DWORD timeoutMs);
+    // Waits for one of `handles` while answering sent messages: WAIT_OBJECT_0 + its index,
+    // WAIT_TIMEOUT, or WAIT_FAILED.
+    static DWORD WaitForAnyAnsweringSentMessages(DWORD count, const HANDLE* handles, DWORD timeoutMs);
 
     // Commands (WindowPreview_Commands.cpp).
     HRESULT ImportPictureDialog(HWND owner);
@@ -301,6 +309,9 @@ private:
     DWORD m_initThreadId = 0;
     UniqueKernelHandle m_initThread;
     std::atomic<bool> m_started{false};
+    // Set when the user chooses a mode or the window goes: the start-up thread waits for the
+    // first live picture no longer.
+    UniqueKernelHandle m_startUpGoOn{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
     std::atomic<int> m_mouseInput{1}; // 0 while a pen or eraser stroke comes through the stylus
     int m_recording = 0;              // a recording started through StartRecording runs

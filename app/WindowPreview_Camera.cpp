@@ -143,20 +143,20 @@ bool WindowPreview::WaitForCameraWorker(DWORD timeoutMs) {
 }
 
 bool WindowPreview::WaitAnsweringSentMessages(HANDLE thread, DWORD timeoutMs) {
-    if (!thread)
-        return true;
+    return !thread || WaitForAnyAnsweringSentMessages(1, &thread, timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD WindowPreview::WaitForAnyAnsweringSentMessages(DWORD count, const HANDLE* handles, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed >= timeoutMs)
-            return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-        DWORD result = MsgWaitForMultipleObjects(1, &thread, FALSE, timeoutMs - elapsed, QS_SENDMESSAGE);
-        if (result == WAIT_OBJECT_0)
-            return true;
-        if (result == WAIT_OBJECT_0 + 1)
+            return WaitForMultipleObjects(count, handles, FALSE, 0);
+        const DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, timeoutMs - elapsed, QS_SENDMESSAGE);
+        if (result == WAIT_OBJECT_0 + count)
             AnswerSentMessages();
         else if (result != WAIT_TIMEOUT)
-            return false;
+            return result;
     }
 }
 

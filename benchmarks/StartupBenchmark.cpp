@@ -8,8 +8,8 @@
 //   - the main window on the screen;
 //   - the first live frame drawn in the work area: the virtual camera's four quadrants (red,
 //     green, blue, white; a 16:9 picture letterboxed in the work area) at their places;
-//   - each bar with every widget drawn (a widget window never painted shows flat black; a drawn
-//     one its face), the bar's widgets all there;
+//   - each bar with every widget drawn (a widget window shows only black and the class
+//     background until the widget draws its face), the bar's widgets all there;
 //   - every line the program adds to its log, as it arrives.
 // Once all is seen the window is closed as its close button does, and the program must end.
 // Prints each run, then the median and the spread (lowest to highest) of each figure over the
@@ -83,45 +83,18 @@ std::string BarName(const RECT& r, LONG w, LONG h) {
     return "full-view";
 }
 
-// A widget drawn: not one flat colour darker than 32 on every channel (a window never painted).
+// A widget drawn: its window shows more than black and the windows' class background
+// (235, 235, 235), which is all a widget window shows until the widget draws its face (an empty
+// one draws its own background, 236), as tools/screen-check.py has it.
 bool Drawn(const TestSupport::ScreenCapture& shot, const RECT& r) {
-    bool seen = false;
-    COLORREF first = 0;
     for (LONG y = std::max(0L, r.top); y < std::min<LONG>(shot.Height(), r.bottom); ++y) {
         for (LONG x = std::max(0L, r.left); x < std::min<LONG>(shot.Width(), r.right); ++x) {
             const COLORREF c = shot.At(x, y);
-            if (!seen) {
-                first = c;
-                seen = true;
-            } else if (c != first) {
+            if (c != RGB(235, 235, 235) && c != RGB(0, 0, 0))
                 return true;
-            }
         }
     }
-    return seen && std::max({GetRValue(first), GetGValue(first), GetBValue(first)}) >= 32;
-}
-
-// The camera's quadrants at their places in the work area, the picture letterboxed at 16:9.
-bool LivePictureShown(const TestSupport::ScreenCapture& shot, const RECT& area) {
-    const double w = area.right - area.left, h = area.bottom - area.top;
-    if (w <= 0 || h <= 0)
-        return false;
-    const double aspect = 16.0 / 9.0;
-    const double pw = w / h > aspect ? h * aspect : w, ph = w / h > aspect ? h : w / aspect;
-    struct Probe {
-        double fx, fy;
-        COLORREF color;
-    } probes[] = {{0.25, 0.4, RGB(255, 0, 0)},
-                  {0.75, 0.4, RGB(0, 255, 0)},
-                  {0.25, 0.75, RGB(0, 0, 255)},
-                  {0.75, 0.75, RGB(255, 255, 255)}};
-    for (const Probe& p : probes) {
-        const int x = static_cast<int>(area.left + (w - pw) / 2 + p.fx * pw);
-        const int y = static_cast<int>(area.top + (h - ph) / 2 + p.fy * ph);
-        if (!TestSupport::ColorNear(shot.At(x, y), p.color, 60))
-            return false;
-    }
-    return true;
+    return false;
 }
 
 // The program's log, read from where the run began.
@@ -288,7 +261,7 @@ Run StartOnce(const std::wstring& program) {
             Sleep(2);
             continue;
         }
-        if (run.liveFrame < 0 && LivePictureShown(shot, area->rect))
+        if (run.liveFrame < 0 && TestSupport::CameraPictureShown(shot, area->rect))
             run.liveFrame = seenAt;
         bool barsDone = true;
         for (auto child = children.begin(); child != children.end(); ++child) {

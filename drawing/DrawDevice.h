@@ -42,6 +42,7 @@
 #include "drawing/TipInfo.h"
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
+#include "foundation/UniqueHandle.h"
 
 // The events a renderer posts to its window are the program's engine notifications: command 144
 // with the event in the high word.
@@ -87,6 +88,8 @@ public:
     // of the current frame size, `stride` bytes apart (at least the frame width × 4).
     HRESULT DrawFrame(const BYTE* bits, LONG stride, int, int);
     HRESULT Redraw();
+    // Set, and left set, once a frame has been drawn and shown in the window.
+    HANDLE FrameShownEvent() const { return m_frameShown.Get(); }
     HRESULT ComposeCanvas(ID2D1BitmapRenderTarget* target, ID2D1Bitmap** out);
     HRESULT DrawHandle(ID2D1RenderTarget* target, float x, float y);
 
@@ -276,6 +279,8 @@ private:
     BOOL m_cameraOpen = FALSE;
     BOOL m_pointerInside = FALSE;
     int m_selectionPictureReady = 0;
+
+    UniqueKernelHandle m_frameShown{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
     // Direct2D, DirectWrite and WIC resources; all guarded by m_lock once the device exists.
     ComPointer<ID2D1Factory> m_pD2DFactory;

@@ -168,6 +168,8 @@ HRESULT DrawDevice::DrawFrame(const BYTE* bits, LONG stride, int, int) {
         m_pRenderTarget->DrawBitmap(m_pCanvasBitmap, CanvasRectangle(), 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     DrawDecorations();
     hr = CurrentSeams().endDraw(m_pRenderTarget);
+    if (SUCCEEDED(hr))
+        SetEvent(m_frameShown.Get());
     HandleEndDraw(hr);
     return hr;
 }

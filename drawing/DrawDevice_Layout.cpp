@@ -22,16 +22,27 @@ float CanvasToClientRatio(UINT32 canvasWidth, UINT32 canvasHeight, UINT32 client
 } // namespace
 
 // One re-layout pass runs at a time in the whole process. A request made while a pass runs, by
-// any renderer, is remembered per renderer; when the pass ends one worker thread runs a forced
-// pass for every renderer that asked, so no work area's request is lost.
+// any renderer, is remembered per renderer; when the pass ends one worker thread runs a pass for
+// every renderer that asked, so no work area's request is lost. The deferred pass is forced if
+// any of the requests it stands for was: an unforced one finds for itself what changed in the
+// meantime, and rebuilding the canvas targets when nothing did would only hold up the pictures.
 struct LayoutScheduler {
+    struct Request {
+        DrawDevice* device;
+        BOOL force;
+    };
     struct State {
         CCritSec lock;
-        bool running = false;             // a pass is in progress
-        bool workerRunning = false;       // the deferred worker thread exists
-        std::vector<DrawDevice*> pending; // renderers owed a forced pass
-        DrawDevice* current = nullptr;    // the renderer the worker is laying out
+        bool running = false;          // a pass is in progress
+        bool workerRunning = false;    // the deferred worker thread exists
+        std::vector<Request> pending;  // renderers owed a pass
+        DrawDevice* current = nullptr; // the renderer the worker is laying out
     };
+
+    static std::vector<Request>::iterator Find(State& s, DrawDevice* device) {
+        return std::find_if(s.pending.begin(), s.pending.end(),
+                            [device](const Request& request) { return request.device == device; });
+    }
 
     // Never destroyed: the deferred worker may still run while the process exits.
     static State& Get() {
@@ -40,12 +51,15 @@ struct LayoutScheduler {
     }
 
     // True when the caller may run its pass now; otherwise its request is kept for later.
-    static bool TryBegin(DrawDevice* device) {
+    static bool TryBegin(DrawDevice* device, BOOL force) {
         State& s = Get();
         CritSecGuard guard(s.lock);
         if (s.running) {
-            if (std::find(s.pending.begin(), s.pending.end(), device) == s.pending.end())
-                s.pending.push_back(device);
+            auto request = Find(s, device);
+            if (request == s.pending.end())
+                s.pending.push_back(Request{device, force});
+            else if (force)
+                request->force = TRUE;
             return false;
         }
         s.running = true;
@@ -68,7 +82,7 @@ struct LayoutScheduler {
     static DWORD WINAPI Worker(void*) {
         State& s = Get();
         for (;;) {
-            DrawDevice* device = nullptr;
+            Request request = {};
             {
                 CritSecGuard guard(s.lock);
                 // While another pass runs, that pass starts the worker again when it ends.
@@ -76,12 +90,12 @@ struct LayoutScheduler {
                     s.workerRunning = false;
                     return 0;
                 }
-                device = s.pending.front();
+                request = s.pending.front();
                 s.pending.erase(s.pending.begin());
                 s.running = true;
-                s.current = device;
+                s.current = request.device;
             }
-            device->RelayoutPass(TRUE);
+            request.device->RelayoutPass(request.force);
             CritSecGuard guard(s.lock);
             s.current = nullptr;
             s.running = false;
@@ -97,7 +111,9 @@ struct LayoutScheduler {
         for (;;) {
             {
                 CritSecGuard guard(s.lock);
-                s.pending.erase(std::remove(s.pending.begin(), s.pending.end(), device), s.pending.end());
+                auto request = Find(s, device);
+                if (request != s.pending.end())
+                    s.pending.erase(request);
                 if (s.current != device)
                     return;
             }
@@ -163,7 +179,7 @@ void DrawDevice::ComputeLetterbox(float* dpiX, float* dpiY, UINT32* clientWidth,
 // A request made while any pass runs is folded into the deferred pass, which computes the
 // letterbox again with everything else.
 void DrawDevice::Relayout(BOOL force) {
-    if (!LayoutScheduler::TryBegin(this))
+    if (!LayoutScheduler::TryBegin(this, force))
         return;
     RelayoutPass(force);
     LayoutScheduler::End();

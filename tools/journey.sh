@@ -81,7 +81,7 @@ fail() {
 step() { echo "== $*"; }
 
 # The screen as the user sees it at a step: each of the five bars shows the widgets of the mode
-# (tools/screen-check.py), every one drawn (a window never painted shows flat black), and the
+# (tools/screen-check.py), every one drawn (not only black and the windows' class background), and the
 # picture in the work area shows the given colours.
 #   seen <name> <mode> <aspect> ["<fx> <fy> <r> <g> <b> <what>" ...]
 # fx and fy are fractions of the picture, which is letterboxed at <aspect> (width/height) in the
@@ -211,23 +211,18 @@ step_start_in_live_mode() {
     step "start in the live mode on the virtual camera"
     "$PELLATIX_WINE" "$program" </dev/null >"$out/program.log" 2>&1 &
     program_pid=$!
-    geometry=$(drive find 40) || fail "the main window did not appear"
-    echo "main window: $geometry"
-    # The live picture is there once a snapshot shows it. Under Wine the window's many widgets
-    # make their Direct3D devices one after another, which takes a minute before the work area
-    # answers; a teacher would wait too.
-    local live= before
-    for _ in $(seq 1 24); do
-        before=$(ls "$out/snapshots" | grep -c '\.jpg$')
-        press left 3
-        sleep 4
-        if [ "$(ls "$out/snapshots" | grep -c '\.jpg$')" -gt "$before" ]; then
-            live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
-            break
-        fi
-    done
-    [ -n "$live" ] || fail "no snapshot of the live picture within two minutes"
-    sleep 1
+    # A teacher presses the snapshot button once the live picture shows in the work area; that
+    # one press must save it.
+    local report rc
+    report=$(drive firstsnapshot 45 "$(winpath "$out/snapshots")")
+    rc=$?
+    [ $rc -eq 3 ] && fail "the snapshot button pressed over the live picture saved no file in $out/snapshots"
+    [ $rc -eq 0 ] || fail "the main window or the live picture in it did not show within 45 s"
+    local left top width height picture_ms snapshot_ms live
+    read -r left top width height picture_ms snapshot_ms <<<"$report"
+    echo "main window: $left $top $width $height"
+    echo "live picture on the screen $picture_ms ms and its first snapshot saved $snapshot_ms ms after the main" \
+        "window was found"
     live=$(ls -t "$out/snapshots"/*.jpg | head -n 1)
     echo "first snapshot: $live"
     expect_pixel "$live" 0.10 0.10 "255 0 0" "the live camera picture (red quadrant)"

@@ -8,8 +8,10 @@
 drawing. The checks hold JourneyDriver's "widgets" lines, one per widget of each of the five
 bars, and more lines of the kinds below:
     widget <bar>-bar <left> <top> <width> <height>
-        the widget's window on the screen was drawn: a window that was never painted shows
-        flat black, a drawn one its face (or, when it has nothing to show, the bar's background)
+        the widget's window on the screen was drawn: until a widget draws its face, its window
+        shows nothing but black and the windows' class background (235, 235, 235); a drawn one
+        shows its face, or, when it has nothing to show (a tip with no text yet), its own
+        background (236, 236, 236)
     missing <bar>-bar
         the driver did not find that bar
     pixel <x> <y> <r> <g> <b> <what...>
@@ -59,6 +61,11 @@ def pixel(shot, x, y):
     return data[at], data[at + 1], data[at + 2]
 
 
+# What a widget's window shows before the widget draws: the class background of the program's
+# windows (foundation/WindowFactory.cpp) where it was erased, black where it was not.
+UNDRAWN = {(235, 235, 235), (0, 0, 0)}
+
+
 def widget_problem(shot, name, left, top, w, h):
     width, height, data = shot
     if w <= 0 or h <= 0:
@@ -67,15 +74,13 @@ def widget_problem(shot, name, left, top, w, h):
     for y in range(max(0, top), min(height, top + h)):
         row = data[(y * width + max(0, left)) * 3:(y * width + min(width, left + w)) * 3]
         for at in range(0, len(row), 3):
-            colours.add(row[at:at + 3])
-            if len(colours) > 1:
-                return None
+            colours.add(tuple(row[at:at + 3]))
+        if not colours <= UNDRAWN:
+            return None
     if not colours:
         return "%s at (%d, %d) %dx%d is off the screen" % (name, left, top, w, h)
-    r, g, b = next(iter(colours))
-    if max(r, g, b) >= 32:
-        return None  # an empty widget (a tip with no text yet) shows the bar's background
-    return "%s at (%d, %d) %dx%d is flat black (%d, %d, %d): never drawn" % (name, left, top, w, h, r, g, b)
+    return "%s at (%d, %d) %dx%d shows only %s: never drawn" % (
+        name, left, top, w, h, " and ".join("(%d, %d, %d)" % c for c in sorted(colours)))
 
 
 def main():

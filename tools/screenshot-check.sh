@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the program under the current X display, on all processors, waits for its main window,
 # saves a screenshot of the whole screen, checks in it that each of the five bars shows the
-# widgets of the live mode and that every one was drawn (a window never painted shows flat
-# black), and closes the window as a user would (WM_CLOSE); the program must then end on its
+# widgets of the live mode and that every one was drawn (a widget window shows only black and
+# the windows' class background until the widget draws), and closes the window as a user would (WM_CLOSE); the program must then end on its
 # own with exit code 0.
 #
 # Any failure is final: the program is never started again. When it failed, its log lines,

@@ -46,6 +46,7 @@ HRESULT MakeLive(HWND, HWND, std::unique_ptr<PreviewEngine>* out) {
     HoldBefore("live");
     auto engine = std::make_unique<RecordingEngine>("live", &g_engines->log);
     engine->startRecordResult = g_engines->liveStartRecordResult;
+    engine->frameShown = g_engines->liveFrameShown.Get();
     g_engines->live = engine.get();
     *out = std::move(engine);
     return S_OK;

@@ -36,6 +36,9 @@ public:
     std::string holdBefore;
     UniqueKernelHandle held{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     UniqueKernelHandle resume{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // The live engine's first picture shown: set from the start, so that the start-up does not
+    // wait for it, unless a test resets it before the preview window is made.
+    UniqueKernelHandle liveFrameShown{CreateEventW(nullptr, TRUE, TRUE, nullptr)};
 
 private:
     PreviewEngineFactory m_previous;

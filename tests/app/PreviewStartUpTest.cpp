@@ -112,3 +112,59 @@ TEST_F(PreviewWindowTest, WidgetsMakeTheirDrawingResourcesOnlyOnceTheLiveEngineH
     delete probe;
     Stop();
 }
+
+TEST_F(PreviewWindowTest, TheOtherEnginesAndTheWidgetsWaitForTheFirstLivePicture) {
+    // With the camera opened, the start-up waits until the live engine has shown a picture, or
+    // the user chooses a mode, before it makes the drawing board's and playback's engines and
+    // lets the widgets make their drawing resources.
+    struct Case {
+        const char* wait; // what ends it
+        bool chooseMode;
+    } cases[] = {{"the live picture shown", false}, {"the drawing board chosen", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        ResetEvent(m_engines->liveFrameShown.Get());
+        Create();
+        auto* probe = new TurnProbe; // left to the thread should it never run
+        probe->log = &m_engines->log;
+        UniqueKernelHandle notUsed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        WidgetSupport::StartResourceThread(nullptr, &TurnProbe::Run, probe, notUsed.Get());
+        EngineCallLog* log = &m_engines->log;
+        ASSERT_TRUE(TestSupport::PumpMessagesUntil(
+            [log] {
+                const Calls lines = log->Lines();
+                return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                    return StartsWith(line, "live.SetPowerLineFrequency(");
+                });
+            },
+            10000))
+            << "the camera was not opened";
+
+        const std::string marker = std::string("test: ") + c.wait;
+        log->Add(marker);
+        if (c.chooseMode)
+            EXPECT_EQ(S_OK, m_preview.object->SwitchMode(WindowPreview::ModeDrawing));
+        else
+            SetEvent(m_engines->liveFrameShown.Get());
+        WaitUntilStarted();
+        HANDLE ran = probe->ran.Get();
+        ASSERT_TRUE(
+            TestSupport::PumpMessagesUntil([ran] { return WaitForSingleObject(ran, 0) == WAIT_OBJECT_0; }, 10000))
+            << "the widget never got its turn";
+
+        const Calls calls = log->Lines();
+        const auto at = [&calls](const std::string& head) {
+            return std::find_if(calls.begin(), calls.end(),
+                                [&head](const std::string& line) { return StartsWith(line, head); });
+        };
+        ASSERT_NE(calls.end(), at("drawing."));
+        ASSERT_NE(calls.end(), at("playback."));
+        EXPECT_LT(at(marker), at("drawing.")) << "the drawing board's engine was made before";
+        EXPECT_LT(at(marker), at("playback.")) << "playback's engine was made before";
+        EXPECT_NE(probe->seen.end(), std::find(probe->seen.begin(), probe->seen.end(), marker))
+            << "the widget's turn came before";
+        delete probe;
+        Stop();
+        m_engines->log.Take();
+    }
+}

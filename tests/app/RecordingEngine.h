@@ -39,11 +39,14 @@ public:
     // window, as a camera close that ends a recording does.
     HANDLE closeStarted = nullptr;
     HWND closeSendsTo = nullptr;
+    // Handed out, not logged, as the event of the engine's first picture shown.
+    HANDLE frameShown = nullptr;
 
     HRESULT SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropPictures) override;
     HRESULT SetCanvasBackground(D2D1_COLOR_F color) override;
     HRESULT Redraw() override;
     HRESULT Close() override;
+    HANDLE FrameShownEvent() override { return frameShown; }
     HRESULT ExportDrawingState(DrawingState* state) override;
     HRESULT ImportDrawingState(const DrawingState& state, int tool) override;
     HRESULT OnLButtonDown(float x, float y) override;

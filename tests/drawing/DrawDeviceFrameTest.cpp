@@ -215,6 +215,35 @@ TEST_F(FrameTest, FrameTooLargeForABitmapIsShownFromACanvasSizeCopy) {
     ExpectShown({{100, 100, kRed}, {300, 100, kGreen}, {100, 200, kBlue}, {300, 200, kWhite}});
 }
 
+namespace {
+
+HRESULT LoseTheTarget(ID2D1RenderTarget* target) {
+    target->EndDraw();
+    return static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
+}
+
+} // namespace
+
+// The start-up waits on this event for the live picture: repaints and a frame whose drawing
+// failed do not set it, a frame on the screen does.
+TEST_F(FrameTest, OnlyAFrameOnTheScreenSetsTheFrameShownEvent) {
+    OpenQuarterVga();
+    const HANDLE shown = m_device->FrameShownEvent();
+    ASSERT_NE(nullptr, shown);
+    ASSERT_EQ(S_OK, m_device->Redraw());
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(shown, 0)) << "a repaint set it";
+    {
+        DrawDevice::Seams seams = DrawDevice::DefaultSeams();
+        seams.endDraw = LoseTheTarget;
+        SeamsOverride override(seams);
+        Draw(SolidFrame(kWidth, kHeight, kRed), kWidth);
+    }
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(shown, 0)) << "a frame that was not shown set it";
+    ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kGreen), kWidth));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(shown, 0));
+    ExpectShown(Quadrants(kGreen, kGreen, kGreen, kGreen));
+}
+
 TEST_F(FrameTest, ReleasedWindowTargetIsRecreatedByTheNextFrame) {
     OpenQuarterVga();
     ASSERT_EQ(S_OK, Draw(SolidFrame(kWidth, kHeight, kRed), kWidth));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "WorkAreaFixture.h"
 #include "foundation/UniqueHandle.h"
@@ -198,6 +199,54 @@ TEST_F(WorkAreaTest, RequestDuringAnotherWorkAreasPassIsNotLost) {
     // ...and carried out once the running pass has ended.
     EXPECT_TRUE(WaitUntil([&] { return otherAccess.CanvasHeight() == 1440u; }))
         << "canvas height stayed " << otherAccess.CanvasHeight();
+}
+
+// A deferred pass is forced only when a request it stands for was: an unforced one with nothing
+// changed keeps the canvas targets, which a forced one makes again.
+TEST_F(WorkAreaTest, DeferredRequestsKeepWhetherTheyWereForced) {
+    Open(400, 300, 1280, 720);
+    struct Case {
+        std::vector<BOOL> requests; // made while another work area's pass runs
+        bool remade;
+    } cases[] = {
+        {{FALSE}, false},
+        {{TRUE}, true},
+        {{FALSE, TRUE}, true},
+        {{TRUE, FALSE}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.requests.size() << " requests, the first forced: " << c.requests[0]);
+        TestSupport::PixelWindow otherWindow(320, 240, 420, 0);
+        DrawDevice other;
+        ASSERT_EQ(S_OK, other.CreateDevice(otherWindow.Handle()));
+        other.SetActiveState(true);
+        ASSERT_EQ(S_OK, other.SetFrameSize(1280, 720));
+        // Held, so that a new target could not take the old one's address.
+        ComPointer<ID2D1BitmapRenderTarget> before(DrawDeviceTestAccess(other).CanvasTarget());
+        ASSERT_NE(nullptr, before.Get());
+        // Asks for a forced pass after the other's, to show when the worker is past them.
+        TestSupport::PixelWindow markerWindow(160, 120, 760, 0);
+        DrawDevice marker;
+        ASSERT_EQ(S_OK, marker.CreateDevice(markerWindow.Handle()));
+        ASSERT_EQ(S_OK, marker.SetFrameSize(1280, 720));
+        ComPointer<ID2D1BitmapRenderTarget> markerBefore(DrawDeviceTestAccess(marker).CanvasTarget());
+
+        auto access = Access();
+        access.Lock().Lock();
+        HANDLE thread = StartRelayout(m_device.get());
+        ASSERT_NE(nullptr, thread);
+        EXPECT_TRUE(WaitUntil([] { return DrawDeviceTestAccess::LayoutPassRunning(); }));
+        for (BOOL force : c.requests)
+            other.Relayout(force);
+        marker.Relayout(TRUE);
+        access.Lock().Unlock();
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
+        CloseHandle(thread);
+        EXPECT_TRUE(WaitUntil([&] { return DrawDeviceTestAccess(marker).CanvasTarget() != markerBefore.Get(); }))
+            << "the deferred passes did not run";
+        EXPECT_EQ(c.remade, DrawDeviceTestAccess(other).CanvasTarget() != before.Get());
+        EXPECT_NE(nullptr, DrawDeviceTestAccess(other).CanvasTarget());
+    }
 }
 
 TEST_F(WorkAreaTest, FailedCanvasTargetFallsBackToTheSmallerCanvas) {

@@ -62,6 +62,28 @@ bool ColorNear(COLORREF a, COLORREF b, int tolerance) {
            std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
+bool CameraPictureShown(const ScreenCapture& shot, const RECT& area) {
+    const double w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0)
+        return false;
+    const double aspect = 16.0 / 9.0;
+    const double pw = w / h > aspect ? h * aspect : w, ph = w / h > aspect ? h : w / aspect;
+    struct Probe {
+        double fx, fy;
+        COLORREF color;
+    } probes[] = {{0.25, 0.4, RGB(255, 0, 0)},
+                  {0.75, 0.4, RGB(0, 255, 0)},
+                  {0.25, 0.75, RGB(0, 0, 255)},
+                  {0.75, 0.75, RGB(255, 255, 255)}};
+    for (const Probe& p : probes) {
+        const int x = static_cast<int>(area.left + (w - pw) / 2 + p.fx * pw);
+        const int y = static_cast<int>(area.top + (h - ph) / 2 + p.fy * ph);
+        if (!ColorNear(shot.At(x, y), p.color, 60))
+            return false;
+    }
+    return true;
+}
+
 bool ScreenCapture::Contains(const RECT& rect, COLORREF color, int tolerance) const {
     for (int y = rect.top; y < rect.bottom; ++y)
         for (int x = rect.left; x < rect.right; ++x)

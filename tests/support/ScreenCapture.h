@@ -36,4 +36,8 @@ private:
 // True when every channel of `a` is within `tolerance` of `b`.
 bool ColorNear(COLORREF a, COLORREF b, int tolerance = 8);
 
+// True when the virtual camera's picture shows in `area` (client coordinates of the capture):
+// its four quadrants (red, green, blue, white) at their places, the 16:9 picture letterboxed.
+bool CameraPictureShown(const ScreenCapture& shot, const RECT& area);
+
 } // namespace TestSupport

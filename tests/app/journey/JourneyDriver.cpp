@@ -25,6 +25,16 @@
 //   JourneyDriver dialog <seconds> <id>     waits for the program's dialog (a message box, the
 //                                           settings), prints its caption and each label's
 //                                           text, one a line, and clicks its button <id>
+//   JourneyDriver firstsnapshot <seconds> <folder>
+//                                           as a teacher at the start: waits for the main window,
+//                                           then for the virtual camera's picture in the work
+//                                           area, presses the snapshot button (the left bar's
+//                                           fourth widget) once and waits for the JPEG file it
+//                                           saves in <folder>; prints the main window's client
+//                                           area and the milliseconds from the main window found
+//                                           to the picture seen and to the file saved:
+//                                           "left top width height picture-ms snapshot-ms".
+//                                           Exit code 3: the press saved no file within 10 s
 //   JourneyDriver close                     posts WM_CLOSE to the main window, as its close
 //                                           button does
 //   JourneyDriver makeavi <jpeg> <width> <height> <frames> <out.avi>
@@ -48,6 +58,7 @@
 #include <vector>
 
 #include "tests/support/AviWriter.h"
+#include "tests/support/ScreenCapture.h"
 #include "tests/support/TempFolderOverride.h"
 
 namespace {
@@ -375,6 +386,77 @@ int CycleModes(int cycles, int every, int snapshotEvery, int dwell, const std::v
     return 0;
 }
 
+// The JPEG files in `folder`.
+std::vector<std::wstring> JpegFiles(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.jpg").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        files.push_back(folder + L"\\" + found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return files;
+}
+
+// True once nobody holds `path` open any more: its writer is done with it.
+bool Closed(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+int FirstSnapshot(int seconds, const std::wstring& folder) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    HWND main = nullptr;
+    while (!(main = FindProgramWindow())) {
+        if (GetTickCount64() >= deadline)
+            return 2;
+        Sleep(10);
+    }
+    const ULONGLONG found = GetTickCount64();
+    POINT origin = {0, 0};
+    TestSupport::ScreenCapture shot;
+    for (;;) {
+        Child area;
+        origin = {0, 0};
+        ClientToScreen(main, &origin);
+        if (FindBar(main, L"preview", &area) && shot.Take(main)) {
+            RECT inClient = area.rect;
+            OffsetRect(&inClient, -origin.x, -origin.y);
+            if (TestSupport::CameraPictureShown(shot, inClient))
+                break;
+        }
+        if (GetTickCount64() >= deadline || !IsWindow(main))
+            return 2;
+        Sleep(10);
+    }
+    const ULONGLONG picture = GetTickCount64();
+    POINT button;
+    if (!Locate(L"left", 3, &button))
+        return 2;
+    const size_t before = JpegFiles(folder).size();
+    Click(button.x, button.y);
+    const ULONGLONG pressDeadline = GetTickCount64() + 10000;
+    for (;;) {
+        const std::vector<std::wstring> files = JpegFiles(folder);
+        if (files.size() > before && std::all_of(files.begin(), files.end(), Closed))
+            break;
+        if (GetTickCount64() >= pressDeadline)
+            return 3;
+        Sleep(10);
+    }
+    const ULONGLONG saved = GetTickCount64();
+    RECT client = {};
+    GetClientRect(main, &client);
+    std::printf("%ld %ld %ld %ld %llu %llu\n", origin.x, origin.y, client.right, client.bottom, picture - found,
+                saved - found);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -463,6 +545,8 @@ int wmain(int argc, wchar_t** argv) {
         return OpenFile(_wtoi(argv[2]), argv[3]);
     if (command == L"dialog" && argc >= 4)
         return AnswerDialog(_wtoi(argv[2]), _wtoi(argv[3]));
+    if (command == L"firstsnapshot" && argc >= 4)
+        return FirstSnapshot(_wtoi(argv[2]), argv[3]);
     if (command == L"close") {
         HWND hwnd = FindProgramWindow();
         if (!hwnd)
@@ -479,6 +563,6 @@ int wmain(int argc, wchar_t** argv) {
         return CycleModes(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), modes);
     }
     std::fprintf(stderr, "usage: JourneyDriver find|locate|count|widgets|area|windows|repaint|click|drag|openfile|"
-                         "dialog|close|makeavi|cycle ...\n");
+                         "dialog|firstsnapshot|close|makeavi|cycle ...\n");
     return 1;
 }

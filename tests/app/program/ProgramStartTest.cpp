@@ -138,6 +138,19 @@ std::vector<Box> ChildBoxes(HWND main) {
     return boxes;
 }
 
+// The main window's bottom child in the windows' order, in its client coordinates.
+Box BottomChildBox(HWND main) {
+    HWND bottom = nullptr;
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        bottom = child;
+    RECT rect = {};
+    if (bottom) {
+        GetWindowRect(bottom, &rect);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&rect), 2);
+    }
+    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
 // Where the window area table and the layout put the children for a client size, at one pixel
 // per design unit.
 std::vector<Box> ExpectedBoxes(int W, int H) {
@@ -181,6 +194,7 @@ struct ProgramRun {
     bool titleAndChildren = false;
     std::wstring title;
     std::vector<Box> boxes, expectedBoxes;
+    Box bottomChild = {}, wholeClient = {}; // the child under all others
     std::vector<Box> resizedBoxes, expectedResizedBoxes;
     std::string startLog; // the program's log as it was with the window up
     bool ended = false;
@@ -215,8 +229,10 @@ ProgramRun StartAndClose(const std::wstring& program, const std::wstring& direct
         // The children where the table and the layout put them, at two window sizes.
         SIZE client = ClientSize(main);
         run.expectedBoxes = ExpectedBoxes(client.cx, client.cy);
+        run.wholeClient = {0, 0, client.cx, client.cy};
         WaitFor([&] { return ChildBoxes(main) == run.expectedBoxes; }, 5000);
         run.boxes = ChildBoxes(main);
+        run.bottomChild = BottomChildBox(main);
         RECT window = {};
         GetWindowRect(main, &window);
         SetWindowPos(main, nullptr, 0, 0, 1400 + (window.right - window.left) - client.cx,
@@ -301,6 +317,8 @@ TEST(ProgramStart, StartsFromAnotherFolderShowsItsWindowsAndEndsCleanly) {
 
     // The seven children where the table and the layout put them, at two window sizes.
     EXPECT_EQ(run.expectedBoxes, run.boxes);
+    // The work area, which fills the client area, lies under the bars.
+    EXPECT_EQ(run.wholeClient, run.bottomChild);
     EXPECT_EQ(run.expectedResizedBoxes, run.resizedBoxes);
 
     // The start-up report with real values.
