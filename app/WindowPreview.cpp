@@ -31,6 +31,8 @@ constexpr DWORD kThreadEndTimeoutMs = 15000;
 // How long the start-up thread waits for an opened camera's first picture before it makes the
 // other engines anyway.
 constexpr DWORD kFirstPictureWaitMs = 5000;
+// How long it then waits for the bars' widgets to make their drawing resources.
+constexpr DWORD kBarsWaitMs = 10000;
 
 HRESULT RegisterInterfaceNotification(HWND hwnd, const GUID& interfaceClass, HDEVNOTIFY* out) {
     DEV_BROADCAST_DEVICEINTERFACE_W filter = {};
@@ -351,6 +353,8 @@ HRESULT WindowPreview::RunStartUp(bool ownThread) {
             WaitForFirstLivePicture();
     }
     widgetTurns.Release();
+    if (ownThread)
+        WaitForBarsDrawn();
 
     hr = factory.createDrawing ? factory.createDrawing(hwnd, hwnd, &engine) : E_NOTIMPL;
     if (engine) {
@@ -378,6 +382,12 @@ void WindowPreview::WaitForFirstLivePicture() {
         return;
     if (WaitForAnyAnsweringSentMessages(2, events, kFirstPictureWaitMs) == WAIT_TIMEOUT)
         LOG_AT_HERE("The camera showed no picture within %lu ms of its opening.", kFirstPictureWaitMs);
+}
+
+void WindowPreview::WaitForBarsDrawn() {
+    const HANDLE events[] = {WidgetSupport::ResourceTurnsDoneEvent(), m_startUpGoOn.Get()};
+    if (WaitForAnyAnsweringSentMessages(2, events, kBarsWaitMs) == WAIT_TIMEOUT)
+        LOG_AT_HERE("The bars' widgets were not ready within %lu ms.", kBarsWaitMs);
 }
 
 HRESULT WindowPreview::OpenCurrentCamera() {

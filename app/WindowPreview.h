@@ -233,6 +233,9 @@ private:
     // its first picture, the user chooses a mode or the window goes, and kFirstPictureWaitMs at
     // most for a camera that shows nothing.
     void WaitForFirstLivePicture();
+    // Then, before it makes the other engines: waits until the widgets queued so far have made
+    // their drawing resources, the user chooses a mode or the window goes, kBarsWaitMs at most.
+    void WaitForBarsDrawn();
     // Activates the engine of `mode` on its page and makes it the active one; null, with nothing
     // changed, for an unknown mode or an engine not made yet. Entering the live mode drops the
     // pictures of its last visit (not so at start-up). User-interface thread.

@@ -31,6 +31,7 @@ public:
     unsigned long long Take() {
         AcquireSRWLockExclusive(&m_lock);
         const unsigned long long turn = m_next++;
+        ResetEvent(m_done);
         ReleaseSRWLockExclusive(&m_lock);
         return turn;
     }
@@ -54,12 +55,17 @@ public:
     }
     void Finish() {
         AcquireSRWLockExclusive(&m_lock);
-        ++m_serving;
+        if (++m_serving == m_next)
+            SetEvent(m_done);
         ReleaseSRWLockExclusive(&m_lock);
         WakeAllConditionVariable(&m_changed);
     }
 
+    HANDLE DoneEvent() const { return m_done; }
+
 private:
+    // Never closed: threads may still finish turns as the process ends.
+    HANDLE m_done = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     SRWLOCK m_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
     unsigned long long m_next = 0;    // guarded by m_lock
@@ -109,6 +115,10 @@ void HoldResourceTurns() {
 
 void ReleaseResourceTurns() {
     Turns().Release();
+}
+
+HANDLE ResourceTurnsDoneEvent() {
+    return Turns().DoneEvent();
 }
 
 namespace {

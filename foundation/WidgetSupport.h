@@ -47,6 +47,9 @@ void StartResourceThread(IUnknown* owner, ResourceProcedure procedure, void* wid
 // without a hold does nothing.
 void HoldResourceTurns();
 void ReleaseResourceTurns();
+// Set while every resource thread started so far has finished its turn; reset while one waits
+// or runs. The process keeps the event.
+HANDLE ResourceTurnsDoneEvent();
 
 // The same for a member function: runs (widget->*Run)() on the resource thread.
 template <class Widget, void (Widget::*Run)()>

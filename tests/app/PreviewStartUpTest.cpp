@@ -27,6 +27,21 @@ std::string LastOf(const Calls& calls, std::initializer_list<std::string> heads)
     return std::string();
 }
 
+// The first line of `calls` that starts with `head`.
+Calls::const_iterator FirstOf(const Calls& calls, const std::string& head) {
+    return std::find_if(calls.begin(), calls.end(), [&head](const std::string& line) { return StartsWith(line, head); });
+}
+
+// Answers messages until the start-up thread has opened the camera, 10 s at most.
+bool PumpUntilCameraOpened(EngineCallLog* log) {
+    return TestSupport::PumpMessagesUntil(
+        [log] {
+            const Calls lines = log->Lines();
+            return FirstOf(lines, "live.SetPowerLineFrequency(") != lines.end();
+        },
+        10000);
+}
+
 } // namespace
 
 TEST_F(PreviewWindowTest, AModeChosenWhileTheEnginesAreMadeIsTheOneShown) {
@@ -89,6 +104,16 @@ struct TurnProbe {
     }
 };
 
+// Starts a resource thread that runs W::Run on a new W noting in `log`, and returns the W: it is
+// left to the thread should the thread never run.
+template <class W> W* StartWidget(EngineCallLog* log) {
+    auto* widget = new W;
+    widget->log = log;
+    UniqueKernelHandle notUsed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    WidgetSupport::StartResourceThread(nullptr, &W::Run, widget, notUsed.Get());
+    return widget;
+}
+
 } // namespace
 
 TEST_F(PreviewWindowTest, WidgetsMakeTheirDrawingResourcesOnlyOnceTheLiveEngineHasStarted) {
@@ -96,11 +121,7 @@ TEST_F(PreviewWindowTest, WidgetsMakeTheirDrawingResourcesOnlyOnceTheLiveEngineH
     // gets its turn only after the live engine is made and its camera step done, and gets it
     // then without anything else asking.
     CreateHeldBefore("live");
-    // Left to the thread should it never run; freed once it has.
-    auto* probe = new TurnProbe;
-    probe->log = &m_engines->log;
-    UniqueKernelHandle notUsed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    WidgetSupport::StartResourceThread(nullptr, &TurnProbe::Run, probe, notUsed.Get());
+    auto* probe = StartWidget<TurnProbe>(&m_engines->log); // freed once it has run
     SetEvent(m_engines->resume.Get());
     WaitUntilStarted();
     HANDLE ran = probe->ran.Get();
@@ -125,20 +146,9 @@ TEST_F(PreviewWindowTest, TheOtherEnginesAndTheWidgetsWaitForTheFirstLivePicture
         SCOPED_TRACE(c.wait);
         ResetEvent(m_engines->liveFrameShown.Get());
         Create();
-        auto* probe = new TurnProbe; // left to the thread should it never run
-        probe->log = &m_engines->log;
-        UniqueKernelHandle notUsed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-        WidgetSupport::StartResourceThread(nullptr, &TurnProbe::Run, probe, notUsed.Get());
+        auto* probe = StartWidget<TurnProbe>(&m_engines->log);
         EngineCallLog* log = &m_engines->log;
-        ASSERT_TRUE(TestSupport::PumpMessagesUntil(
-            [log] {
-                const Calls lines = log->Lines();
-                return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-                    return StartsWith(line, "live.SetPowerLineFrequency(");
-                });
-            },
-            10000))
-            << "the camera was not opened";
+        ASSERT_TRUE(PumpUntilCameraOpened(log)) << "the camera was not opened";
 
         const std::string marker = std::string("test: ") + c.wait;
         log->Add(marker);
@@ -153,10 +163,7 @@ TEST_F(PreviewWindowTest, TheOtherEnginesAndTheWidgetsWaitForTheFirstLivePicture
             << "the widget never got its turn";
 
         const Calls calls = log->Lines();
-        const auto at = [&calls](const std::string& head) {
-            return std::find_if(calls.begin(), calls.end(),
-                                [&head](const std::string& line) { return StartsWith(line, head); });
-        };
+        const auto at = [&calls](const std::string& head) { return FirstOf(calls, head); };
         ASSERT_NE(calls.end(), at("drawing."));
         ASSERT_NE(calls.end(), at("playback."));
         EXPECT_LT(at(marker), at("drawing.")) << "the drawing board's engine was made before";
@@ -164,6 +171,62 @@ TEST_F(PreviewWindowTest, TheOtherEnginesAndTheWidgetsWaitForTheFirstLivePicture
         EXPECT_NE(probe->seen.end(), std::find(probe->seen.begin(), probe->seen.end(), marker))
             << "the widget's turn came before";
         delete probe;
+        Stop();
+        m_engines->log.Take();
+    }
+}
+
+namespace {
+
+// A widget whose resource procedure waits (10 s at most) until the test lets it go on, then
+// notes in the engines' log that it is done.
+struct HeldWidget {
+    EngineCallLog* log = nullptr;
+    UniqueKernelHandle go{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueKernelHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    static void Run(void* self) {
+        auto* widget = static_cast<HeldWidget*>(self);
+        WaitForSingleObject(widget->go.Get(), 10000);
+        widget->log->Add("test: the widget is done");
+        SetEvent(widget->done.Get());
+    }
+};
+
+} // namespace
+
+TEST_F(PreviewWindowTest, TheOtherEnginesAreMadeOnceTheWidgetsHaveTheirResources) {
+    // After the live picture, the widgets make their drawing resources before the drawing
+    // board's and playback's engines are made; a mode the user chooses meanwhile has them made
+    // at once.
+    for (const bool chooseMode : {false, true}) {
+        SCOPED_TRACE(chooseMode ? "the drawing board chosen" : "nothing chosen");
+        Create();
+        auto* widget = StartWidget<HeldWidget>(&m_engines->log);
+        EngineCallLog* log = &m_engines->log;
+        ASSERT_TRUE(PumpUntilCameraOpened(log)) << "the camera was not opened";
+
+        if (chooseMode) {
+            EXPECT_EQ(S_OK, m_preview.object->SwitchMode(WindowPreview::ModeDrawing));
+            WaitUntilStarted();
+            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(widget->done.Get(), 0));
+            SetEvent(widget->go.Get());
+        } else {
+            SetEvent(widget->go.Get());
+            WaitUntilStarted();
+        }
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(widget->done.Get(), 10000));
+
+        const Calls calls = log->Lines();
+        const auto at = [&calls](const std::string& head) { return FirstOf(calls, head); };
+        ASSERT_NE(calls.end(), at("drawing."));
+        ASSERT_NE(calls.end(), at("playback."));
+        if (chooseMode) {
+            EXPECT_LT(at("drawing."), at("test: the widget is done")) << "the chosen mode waited for the widget";
+        } else {
+            EXPECT_LT(at("test: the widget is done"), at("drawing.")) << "the drawing board's engine was made before";
+            EXPECT_LT(at("test: the widget is done"), at("playback.")) << "playback's engine was made before";
+        }
+        delete widget;
         Stop();
         m_engines->log.Take();
     }
