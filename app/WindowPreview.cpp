@@ -354,7 +354,7 @@ HRESULT WindowPreview::RunStartUp(bool ownThread) {
     }
     widgetTurns.Release();
     if (ownThread)
-        WaitForBarsDrawn();
+        WaitForWidgetTargets();
 
     hr = factory.createDrawing ? factory.createDrawing(hwnd, hwnd, &engine) : E_NOTIMPL;
     if (engine) {
@@ -384,7 +384,7 @@ void WindowPreview::WaitForFirstLivePicture() {
         LOG_AT_HERE("The camera showed no picture within %lu ms of its opening.", kFirstPictureWaitMs);
 }
 
-void WindowPreview::WaitForBarsDrawn() {
+void WindowPreview::WaitForWidgetTargets() {
     const HANDLE events[] = {WidgetSupport::ResourceTurnsDoneEvent(), m_startUpGoOn.Get()};
     if (WaitForAnyAnsweringSentMessages(2, events, kBarsWaitMs) == WAIT_TIMEOUT)
         LOG_AT_HERE("The bars' widgets were not ready within %lu ms.", kBarsWaitMs);

@@ -234,8 +234,8 @@ private:
     // most for a camera that shows nothing.
     void WaitForFirstLivePicture();
     // Then, before it makes the other engines: waits until the widgets queued so far have made
-    // their drawing resources, the user chooses a mode or the window goes, kBarsWaitMs at most.
-    void WaitForBarsDrawn();
+    // their drawing targets, the user chooses a mode or the window goes, kBarsWaitMs at most.
+    void WaitForWidgetTargets();
     // Activates the engine of `mode` on its page and makes it the active one; null, with nothing
     // changed, for an unknown mode or an engine not made yet. Entering the live mode drops the
     // pictures of its last visit (not so at start-up). User-interface thread.
@@ -312,8 +312,8 @@ private:
     DWORD m_initThreadId = 0;
     UniqueKernelHandle m_initThread;
     std::atomic<bool> m_started{false};
-    // Set when the user chooses a mode or the window goes: the start-up thread waits for the
-    // first live picture no longer.
+    // Set when the user chooses a mode or the window goes: the start-up thread waits no longer
+    // for the first live picture or the widgets' targets.
     UniqueKernelHandle m_startUpGoOn{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
     std::atomic<int> m_mouseInput{1}; // 0 while a pen or eraser stroke comes through the stylus
