@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "tests/support/AviWriter.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/support/TempFolderOverride.h"
 
@@ -386,27 +387,13 @@ int CycleModes(int cycles, int every, int snapshotEvery, int dwell, const std::v
     return 0;
 }
 
-// The JPEG files in `folder`.
-std::vector<std::wstring> JpegFiles(const std::wstring& folder) {
-    std::vector<std::wstring> files;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*.jpg").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return files;
-    do {
-        files.push_back(folder + L"\\" + found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return files;
-}
-
-// True once nobody holds `path` open any more: its writer is done with it.
-bool Closed(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
+// How many JPEG files `folder` holds. A snapshot has its name only once it is written whole:
+// the program writes it under a side name first.
+size_t JpegCount(const std::wstring& folder) {
+    const std::vector<std::wstring> names = TestSupport::FilesIn(folder);
+    return static_cast<size_t>(std::count_if(names.begin(), names.end(), [](const std::wstring& name) {
+        return name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".jpg") == 0;
+    }));
 }
 
 int FirstSnapshot(int seconds, const std::wstring& folder) {
@@ -438,13 +425,10 @@ int FirstSnapshot(int seconds, const std::wstring& folder) {
     POINT button;
     if (!Locate(L"left", 3, &button))
         return 2;
-    const size_t before = JpegFiles(folder).size();
+    const size_t before = JpegCount(folder);
     Click(button.x, button.y);
     const ULONGLONG pressDeadline = GetTickCount64() + 10000;
-    for (;;) {
-        const std::vector<std::wstring> files = JpegFiles(folder);
-        if (files.size() > before && std::all_of(files.begin(), files.end(), Closed))
-            break;
+    while (JpegCount(folder) <= before) {
         if (GetTickCount64() >= pressDeadline)
             return 3;
         Sleep(10);
