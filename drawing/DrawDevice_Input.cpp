@@ -424,9 +424,14 @@ HRESULT DrawDevice::OnMouseUp(float x, float y) {
                 PostEvent<RendererEvent::CutAvailable>(true);
                 PostEvent<RendererEvent::CreateAvailable>(true);
             }
-            if (m_operationKind == AnnotationKind::Selection && m_currentOperation && HasSelectedArea()) {
+            // A picture copied or cut from the selection keeps the selection's operation kind:
+            // only the selection itself is copied again, so that moving the picture leaves the
+            // selection's pictures for its next copy.
+            int currentKind = 0;
+            if (m_currentOperation)
+                m_currentOperation->GetKind(&currentKind);
+            if (currentKind == AnnotationKind::Selection && HasSelectedArea())
                 CopySelectionPictures();
-            }
         }
         if (IsPencilOrEraser(m_operationKind) && m_currentOperation) {
             CommitAnnotation(m_currentOperation, TRUE);

@@ -156,8 +156,15 @@ HRESULT DrawDevice::Activate(BOOL active, const D2D1_COLOR_F* pageColor, BOOL dr
         if (m_pPageBrush)
             m_pPageBrush->SetColor(*pageColor);
     }
-    if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor)
+    if (m_operationKind == AnnotationKind::TextBox && m_pTextEditor) {
+        // Every editor edits the same text. A work area let go hands its text box to the next
+        // one, which goes on with what was typed: only this editor starts over.
+        std::wstring typed;
+        m_pTextEditor->GetText(&typed);
         m_pTextEditor->Reset();
+        if (!active)
+            SharedEditorText() = typed;
+    }
     m_operationKind = 0;
     m_currentOperation = nullptr;
     m_operationState = OperationIdle;

@@ -12,6 +12,8 @@
 #include "TestFrames.h"
 #include "TestPictureFiles.h"
 #include "ToolsFixture.h"
+#include "foundation/DisplayScaling.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
 
@@ -160,4 +162,68 @@ TEST_F(DeviceLossTest, LostDuringAFrameTheNextFrameDrawsOnTheNewTarget) {
     EXPECT_EQ(0, g_wrongDomain);
     std::string report;
     EXPECT_TRUE(m_window->WaitForColors({{480, 270, 0x0000FF}}, &report, 10000, 24)) << report;
+}
+
+TEST_F(DeviceLossTest, MovedPastedPicturesKeepTheirPixelsInSnapshotsRecordingAndAfterALoss) {
+    TestSupport::TempFolderOverride temp(m_folder);
+    const std::wstring pictureFiles = m_folder + L"MorvaneSoftware";
+    struct Case {
+        const char* name;
+        int tool;
+        void (DrawDevice::*paste)();
+        UINT32 layerCount; // the rectangle, the cut when there is one, and both pictures
+    } cases[] = {{"copied", AnnotationKind::SelectionPicture, &DrawDevice::CreateFromSelection, 3u},
+                 {"cut", AnnotationKind::Cut, &DrawDevice::CutSelection, 4u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenCanvas();
+        const size_t filesBefore = TestSupport::FilesIn(pictureFiles).size();
+        // A pink rectangle over canvas (200, 200)-(400, 400), selected with a margin:
+        // (160, 160)-(440, 440).
+        DrawShape(AnnotationKind::Rectangle, 100, 100, 200, 200);
+        m_device->SetTool(AnnotationKind::Selection);
+        Run(Drag(80, 80, 220, 220));
+        const int d = static_cast<int>(ScaleToDesktopDpi(20.0f)); // each picture lands this far off
+
+        // The selection pasted, and the picture dragged 600 canvas pixels to the right: its
+        // centre at (900 + d, 300 + d).
+        m_device->SetTool(c.tool);
+        (m_device.get()->*c.paste)();
+        ASSERT_EQ(AnnotationKind::SelectionPicture, Tools().CurrentKind());
+        Run(Drag(150, 150, 450, 150));
+        // Copied again from the same selection, that copy dragged 500 down: (900 + 2d, 800 + 2d).
+        m_device->SetTool(AnnotationKind::SelectionPicture);
+        m_device->CreateFromSelection();
+        ASSERT_EQ(AnnotationKind::SelectionPicture, Tools().CurrentKind());
+        Run(Drag(450, 150, 450, 400));
+        m_device->SetTool(AnnotationKind::None);
+        ASSERT_EQ(c.layerCount, Tools().LayerCount());
+        EXPECT_EQ(filesBefore + 2, TestSupport::FilesIn(pictureFiles).size()) << "each picture keeps its file";
+
+        struct Probe {
+            const char* name;
+            int x, y; // canvas pixels
+        } probes[] = {{"the first picture", 900 + d, 300 + d}, {"the second picture", 900 + 2 * d, 800 + 2 * d}};
+        ASSERT_EQ(S_OK, m_device->SaveSnapshot(m_folder, 2));
+        const TestPictureFiles::Decoded snapshot = TestPictureFiles::Decode(m_device->GetLastSnapshotPath());
+        ASSERT_EQ(S_OK, snapshot.hr);
+        for (const Probe& p : probes) {
+            SCOPED_TRACE(p.name);
+            EXPECT_TRUE(Near(snapshot.At(p.x, p.y), kPink, 40)) << "snapshot: " << std::hex << snapshot.At(p.x, p.y);
+            EXPECT_TRUE(Near(OutputPixel(p.x, p.y), kPink, 40))
+                << "recorded frame: " << std::hex << OutputPixel(p.x, p.y);
+        }
+
+        LosableDevice device;
+        DrawDeviceTestAccess access = Access();
+        g_watched = &access;
+        g_loseNext = true;
+        EXPECT_EQ(static_cast<HRESULT>(D2DERR_RECREATE_TARGET), m_device->Redraw());
+        EXPECT_EQ(S_OK, m_device->Redraw());
+        std::vector<TestSupport::PixelProbe> shown;
+        for (const Probe& p : probes)
+            shown.push_back({p.x / 2, p.y / 2, kPink});
+        std::string report;
+        EXPECT_TRUE(m_window->WaitForColors(shown, &report, 10000, 40)) << "after the loss: " << report;
+    }
 }

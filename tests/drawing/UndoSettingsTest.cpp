@@ -6,6 +6,7 @@
 #include "ToolsFixture.h"
 #include "foundation/Localization.h"
 #include "foundation/Settings.h"
+#include "tests/support/TestTextLayout.h"
 
 TEST_F(ToolsTest, UndoOffersTwentyStepsBackAndRedoEndsWithItsList) {
     OpenCanvas();
@@ -161,4 +162,55 @@ TEST_F(ToolsTest, AnnotationInProgressContinuesInAnotherWorkAreaScaled) {
     EXPECT_EQ(2, tools.OperationState());
     EXPECT_EQ(AnnotationKind::Pencil, tools.CurrentKind());
     other.OnMouseUp(100, 100);
+}
+
+TEST_F(ToolsTest, TextBoxCarriedToAnotherWorkAreaAndBackKeepsTheTypedText) {
+    OpenCanvas();
+    TestSupport::PixelWindow window(640, 360, 0, 400);
+    DrawDevice other;
+    ASSERT_EQ(S_OK, other.CreateDevice(window.Handle()));
+    ASSERT_EQ(S_OK, other.SetFrameSize(1920, 1080));
+    DrawDeviceToolsAccess otherTools(other);
+    ASSERT_NE(nullptr, otherTools.Editor());
+    TestTextLayout layout;
+    Tools().Editor()->SetHitTest(&layout);
+    otherTools.Editor()->SetHitTest(&layout);
+
+    m_device->SetTool(AnnotationKind::TextBox);
+    Run(Drag(100, 100, 400, 200));
+    for (wchar_t ch : std::wstring(L"Hi"))
+        m_device->OnChar(ch);
+
+    // A mode switch as the preview window makes it: the box is read, the old work area let go,
+    // the new one made active and the box carried into it.
+    const auto switchWorkArea = [](DrawDevice& from, DrawDevice& to) {
+        std::vector<D2D1_POINT_2F> points;
+        int kind = 0;
+        std::wstring path;
+        from.GetCurrentOperation(&points, &kind, &path);
+        from.Activate(FALSE, nullptr, FALSE);
+        const D2D1_COLOR_F page = D2D1::ColorF(0x000000);
+        to.Activate(TRUE, &page, FALSE);
+        return to.ContinueOperation(points, kind, AnnotationKind::TextBox, path, 1920, 1080);
+    };
+    struct Step {
+        const char* name;
+        DrawDevice& from;
+        DrawDevice& to;
+    } steps[] = {{"there", *m_device, other}, {"and back", other, *m_device}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(S_OK, switchWorkArea(step.from, step.to));
+        DrawDeviceToolsAccess tools(step.to);
+        EXPECT_EQ(AnnotationKind::TextBox, tools.CurrentKind());
+        std::wstring text;
+        tools.Editor()->GetText(&text);
+        EXPECT_EQ(L"Hi", text) << "the carried box lost what was typed";
+    }
+
+    m_device->SetTool(AnnotationKind::None);
+    Tools().Editor()->SetHitTest(nullptr);
+    otherTools.Editor()->SetHitTest(nullptr);
+    EXPECT_EQ(1u, Tools().LayerCount());
+    SharedEditorText() = L"Text";
 }
