@@ -109,6 +109,14 @@ HRESULT CBaseRenderer::Run(REFERENCE_TIME start) {
         return hr;
     // A running renderer has no pending transition.
     SetReady(true);
+    if (!m_pInputPin->IsConnected()) {
+        // Nothing can reach an unconnected pin: its stream is complete each time it starts, so
+        // the graph that waits for every renderer to finish (after a seek too) is not held up
+        // by this one.
+        CritSecGuard render(m_RendererLock);
+        m_bEOS = true;
+        m_bEOSDelivered = false;
+    }
     return StartStreaming();
 }
 

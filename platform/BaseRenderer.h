@@ -5,8 +5,8 @@
 // States: Pause completes when the first sample (or end of stream) arrives; that sample waits
 // until Run. Running, a stamped sample waits for its presentation time, an unstamped sample
 // (or any sample without a clock) is presented at once. End of stream sends EC_COMPLETE once
-// the last sample was presented and the filter runs. Stop and flushing withdraw a waiting
-// sample at once.
+// the last sample was presented and the filter runs; a filter whose pin is not connected sends
+// it as it starts running. Stop and flushing withdraw a waiting sample at once.
 //
 // Locks: the interface lock (m_InterfaceLock) guards the state and the connection; the
 // renderer lock (m_RendererLock) guards the sample in hand and the end-of-stream flags, and is

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/Log.h"
+
 const wchar_t kRendererFriendlyName[] = L"VEXO Video Render For Pellatix Pro";
 
 namespace {
@@ -86,6 +88,7 @@ HRESULT CD2DVideoRender::SetMediaType(const CMediaType* type) {
 }
 
 HRESULT CD2DVideoRender::StartStreaming() {
+    m_shortSampleLogged = false;
     HWND window = m_hwnd;
     if (window)
         ShowWindowAsync(window, SW_SHOW);
@@ -111,7 +114,13 @@ HRESULT CD2DVideoRender::DoRenderSample(IMediaSample* sample) {
     const LONGLONG height = std::llabs(static_cast<LONGLONG>(m_bmi.biHeight));
     const LONGLONG frameBytes = width * height * 4;
     if (!pixels || width <= 0 || height == 0 || frameBytes > sample->GetActualDataLength()) {
-        return VFW_E_BUFFER_UNDERFLOW;
+        // A failed delivery stops most sources until the graph stops, which would end the live
+        // picture over one bad sample: this one is dropped, and the stream goes on.
+        if (!m_shortSampleLogged.exchange(true)) {
+            LOG_AT_HERE("sample of %ld bytes is shorter than a frame of %lld bytes: dropped",
+                        sample->GetActualDataLength(), frameBytes);
+        }
+        return S_OK;
     }
     return callback->BufferCB(0.0, pixels, static_cast<LONG>(frameBytes));
 }

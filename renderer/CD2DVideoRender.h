@@ -55,4 +55,5 @@ private:
     CMediaType m_mediaType;                  // guarded by m_InterfaceLock: the connected type
     CCritSec m_callbackLock;                 // never held while the callback runs
     ComPointer<ISampleGrabberCB> m_callback; // guarded by m_callbackLock
+    std::atomic<bool> m_shortSampleLogged{false}; // one log line per run of short samples
 };

@@ -138,7 +138,7 @@ TEST_F(RendererFilterTest, WithoutCallbackSamplesAreAcceptedAndACallbackSetLater
     EXPECT_TRUE(recorder->LastFrame() == MakeFrame(kWidth, kHeight, 4));
 }
 
-TEST_F(RendererFilterTest, ShortSampleIsRefusedAndTheCallbackResultGoesUpstream) {
+TEST_F(RendererFilterTest, ShortSampleIsDroppedAndTheCallbackResultGoesUpstream) {
     Graph graph;
     ASSERT_EQ(S_OK,
               graph.Build({MakeVideoType(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, kWidth, kHeight, 32)}, kFrameBytes));
@@ -147,19 +147,51 @@ TEST_F(RendererFilterTest, ShortSampleIsRefusedAndTheCallbackResultGoesUpstream)
     ASSERT_EQ(S_OK, graph.rendererControl->SetCallback(recorder));
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
 
+    // A sample shorter than a frame never reaches the callback, and its delivery does not
+    // fail: a source stops streaming after a failed delivery, which would end the picture.
     std::vector<BYTE> shortFrame = MakeFrame(kWidth, kHeight, 5);
     shortFrame.resize(kFrameBytes - 4);
     graph.source->QueueFrame(shortFrame);
     ASSERT_TRUE(graph.source->WaitUntilDrained(kWait));
-    EXPECT_EQ(VFW_E_BUFFER_UNDERFLOW, graph.source->LastDeliverResult());
+    EXPECT_EQ(S_OK, graph.source->LastDeliverResult());
     EXPECT_EQ(0u, recorder->Count());
 
     // The stream goes on with whole frames, and the callback's own failure is passed back.
-    recorder->SetResult(E_ABORT);
     graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 6));
+    ASSERT_TRUE(recorder->WaitForFrames(1, kWait));
+    EXPECT_TRUE(recorder->LastFrame() == MakeFrame(kWidth, kHeight, 6));
+    recorder->SetResult(E_ABORT);
+    graph.source->QueueFrame(MakeFrame(kWidth, kHeight, 7));
     ASSERT_TRUE(graph.source->WaitUntilDrained(kWait));
-    EXPECT_EQ(1u, recorder->Count());
+    EXPECT_EQ(2u, recorder->Count());
     EXPECT_EQ(E_ABORT, graph.source->LastDeliverResult());
+}
+
+TEST_F(RendererFilterTest, UnconnectedRendererCompletesEachRun) {
+    Graph graph;
+    ASSERT_EQ(S_OK,
+              graph.Build({MakeVideoType(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, kWidth, kHeight, 32)}, kFrameBytes));
+    // Nothing will ever reach an unconnected renderer: it has rendered all it will get, so a
+    // graph waiting for its renderers to finish is not held up by it.
+    auto completes = [&] {
+        const ULONGLONG deadline = GetTickCount64() + kWait;
+        while (GetTickCount64() < deadline) {
+            long code = 0;
+            LONG_PTR first = 0, second = 0;
+            if (graph.events->GetEvent(&code, &first, &second, 100) != S_OK)
+                continue;
+            graph.events->FreeEventParams(code, first, second);
+            if (code == EC_COMPLETE)
+                return true;
+        }
+        return false;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+        EXPECT_TRUE(completes()) << "no completion from the unconnected renderer";
+        graph.control->Stop();
+    }
 }
 
 TEST_F(RendererFilterTest, GetMediaTypeIsEmptyBeforeConnectionAndADeepCopyAfter) {

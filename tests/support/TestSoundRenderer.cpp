@@ -1,7 +1,5 @@
 #include "tests/support/TestSoundRenderer.h"
 
-#include <evcode.h>
-
 #include <algorithm>
 #include <list>
 #include <new>
@@ -63,20 +61,6 @@ public:
         return type && IsEqualGUID(type->majortype, MEDIATYPE_Audio) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
-
-    // A renderer with nothing connected has nothing to wait for: it tells the graph at once
-    // that its stream is complete, as the system's renderers do, so a file without sound ends.
-    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override {
-        bool wasRunning;
-        {
-            CritSecGuard guard(m_InterfaceLock);
-            wasRunning = m_State == State_Running;
-        }
-        const HRESULT hr = CBaseRenderer::Run(start);
-        if (SUCCEEDED(hr) && !wasRunning && !m_pInputPin->IsConnected())
-            NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
-        return hr;
-    }
 
     // IReferenceClock.
     HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* time) override {
