@@ -77,6 +77,8 @@ WindowPreview::~WindowPreview() {
         PreviewEngine* engine = slot->exchange(nullptr);
         if (engine) {
             engine->Close();
+            engine->CloseAudioDevice();
+            engine->ReleaseReaderCallbacks();
             delete engine;
         }
     }
@@ -114,6 +116,9 @@ HRESULT WindowPreview::ReleaseOwner() {
     if (PreviewEngine* live = Live()) {
         CameraLockFromUiThread lock(this);
         live->Close();
+        // The microphone reads on without the camera, and its reader holds the engine through
+        // the reader callback: it is closed before the callback goes, or neither is ever freed.
+        live->CloseAudioDevice();
         live->ReleaseReaderCallbacks();
     }
     if (PreviewEngine* playback = Playback()) {
