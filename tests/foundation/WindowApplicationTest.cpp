@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <objbase.h>
-
 #include <thread>
 
 #include "foundation/ComBase.h"
@@ -11,6 +9,7 @@
 #include "foundation/WindowApplication.h"
 #include "foundation/WindowMessageHandler.h"
 #include "tests/support/FakeDisplay.h"
+#include "tests/support/ThreadApartment.h"
 
 using namespace Vesko::WindowApiHelpers;
 using TestSupport::FakeDisplay;
@@ -90,19 +89,11 @@ TEST(WindowApplication, OpensTheMainWindowAndCloseEndsTheLoop) {
 
 namespace {
 
-// True while the calling thread is in a single-threaded apartment of its own making (not the
-// process's implicit multithreaded one).
-bool ThreadHasItsApartment() {
-    APTTYPE type = APTTYPE_CURRENT;
-    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
-    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && (type == APTTYPE_STA || type == APTTYPE_MAINSTA);
-}
-
 // A window factory that notes, as it goes, whether COM was still up on the thread that let it go.
 class ApartmentWitnessFactory : public ComBase<QiList<IWindowFactory, QiListNil>> {
 public:
     explicit ApartmentWitnessFactory(int* freedWithCom) : m_freedWithCom(freedWithCom) {}
-    ~ApartmentWitnessFactory() override { *m_freedWithCom = ThreadHasItsApartment() ? 1 : 0; }
+    ~ApartmentWitnessFactory() override { *m_freedWithCom = TestSupport::ThreadHasItsApartment() ? 1 : 0; }
     HRESULT STDMETHODCALLTYPE CreateStyledWindow(int, int, int, int, IWindowMessageHandler*, IWindow*, DWORD,
                                                  IWindow**) override {
         return E_NOTIMPL;
@@ -134,7 +125,7 @@ TEST(WindowApplication, LetsGoOfWhatItHoldsBeforeItEndsCom) {
         ComPointer<IWindowApplication> app;
         if (FAILED(SharedObject<WindowApplication>::Create(app.ReleaseAndGetAddressOf())))
             return;
-        started = ThreadHasItsApartment();
+        started = TestSupport::ThreadHasItsApartment();
         ComPointer<IWindowFactory> witness(new ApartmentWitnessFactory(&freedWithCom));
         app->SetWindowFactory(witness);
         witness = nullptr;

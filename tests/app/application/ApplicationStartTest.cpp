@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <objbase.h>
-
 #include <thread>
 
 #include "foundation/ComBase.h"
@@ -15,6 +13,7 @@
 #include "tests/support/FakeAudioEndpoints.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/ThreadApartment.h"
 
 using namespace AppTest;
 
@@ -107,20 +106,12 @@ TEST_F(ApplicationTest, ClosingDeletesThePictureFolderWhateverItsNames) {
 
 namespace {
 
-// True while the calling thread is in a single-threaded apartment of its own making (not the
-// process's implicit multithreaded one).
-bool ThreadHasItsApartment() {
-    APTTYPE type = APTTYPE_CURRENT;
-    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
-    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && (type == APTTYPE_STA || type == APTTYPE_MAINSTA);
-}
-
 // A microphone listener that notes, as it goes, whether COM was still up on the thread that let
 // it go.
 class ApartmentWitnessListener : public ComBase<QiList<IAudioChangeListener, QiListNil>> {
 public:
     explicit ApartmentWitnessListener(int* freedWithCom) : m_freedWithCom(freedWithCom) {}
-    ~ApartmentWitnessListener() override { *m_freedWithCom = ThreadHasItsApartment() ? 1 : 0; }
+    ~ApartmentWitnessListener() override { *m_freedWithCom = TestSupport::ThreadHasItsApartment() ? 1 : 0; }
     HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int, int) override { return S_OK; }
 
 private:
