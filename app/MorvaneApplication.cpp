@@ -14,12 +14,15 @@
 #include "foundation/Localization.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
+#include "media/AudioEnumerator.h"
 
 using namespace Vesko::WindowApiHelpers;
 
 MorvaneApplication::~MorvaneApplication() {
-    // The imaging factory goes before the base shuts COM down; then the members, last first.
+    // The imaging factory and the microphone model's hold on Core Audio go before the base
+    // shuts COM down; then the members, last first.
     ReleaseWicFactory();
+    AudioEnumerator::ShutdownInstance();
     m_fullScreenWindow = nullptr;
     m_previewWindow = nullptr;
     m_rightBarWindow = nullptr;

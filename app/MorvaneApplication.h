@@ -9,7 +9,7 @@
 // the system's), title and icon, the children from the window area table, the layout, and the
 // display-power and session notifications. The main window's destruction deletes the temporary
 // picture folder and lets the children drop their owner; the object's own destruction releases
-// the imaging factory before COM is shut down.
+// the imaging factory and shuts the microphone model down before COM is shut down.
 //
 // The class is spread over files by concern, with this one header:
 //   MorvaneApplication.cpp           start-up, child windows, display and session messages,

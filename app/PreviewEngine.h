@@ -105,6 +105,8 @@ public:
     virtual HRESULT StartRecord(const std::wstring& /*folder*/, int /*quality*/) { return E_NOTIMPL; }
     virtual HRESULT StopRecord() { return E_NOTIMPL; }
     virtual HRESULT OpenAudioDevice(int /*index*/, int /*mode*/) { return E_NOTIMPL; }
+    // The microphone, which reads on when the camera closes: its reader holds the engine.
+    virtual HRESULT CloseAudioDevice() { return E_NOTIMPL; }
     virtual HRESULT ReleaseReaderCallbacks() { return E_NOTIMPL; }
 
     // ---- The playback engine ----

@@ -101,6 +101,7 @@ public:
     }
     HRESULT StopRecord() override { return m_engine->StopRecord(); }
     HRESULT OpenAudioDevice(int index, int mode) override { return m_engine->OpenAudioDevice(index, mode); }
+    HRESULT CloseAudioDevice() override { return m_engine->CloseAudioDevice(); }
     HRESULT ReleaseReaderCallbacks() override { return m_engine->ReleaseReaderCallbacks(); }
 };
 

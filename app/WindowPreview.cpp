@@ -34,6 +34,42 @@ constexpr DWORD kFirstPictureWaitMs = 5000;
 // How long it then waits for the bars' widgets to make their drawing resources.
 constexpr DWORD kBarsWaitMs = 10000;
 
+std::atomic<DWORD> g_firstPictureWaitMs{kFirstPictureWaitMs};
+std::atomic<DWORD> g_widgetsWaitMs{kBarsWaitMs};
+
+// Runs `action(context)` once on a pool thread should `ms` pass before the object goes. Its end
+// waits for an action under way. Without a pool timer nothing runs.
+class Deadline {
+public:
+    Deadline(DWORD ms, void (*action)(void*), void* context) : m_action(action), m_context(context) {
+        m_timer = CreateThreadpoolTimer(Fire, this, nullptr);
+        if (!m_timer)
+            return;
+        ULARGE_INTEGER due;
+        due.QuadPart = static_cast<ULONGLONG>(-static_cast<LONGLONG>(ms) * 10000); // relative, 100 ns units
+        FILETIME dueTime = {due.LowPart, due.HighPart};
+        SetThreadpoolTimer(m_timer, &dueTime, 0, 0);
+    }
+    ~Deadline() {
+        if (!m_timer)
+            return;
+        SetThreadpoolTimer(m_timer, nullptr, 0, 0);
+        WaitForThreadpoolTimerCallbacks(m_timer, TRUE);
+        CloseThreadpoolTimer(m_timer);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    static VOID CALLBACK Fire(PTP_CALLBACK_INSTANCE, PVOID self, PTP_TIMER) {
+        auto* deadline = static_cast<Deadline*>(self);
+        deadline->m_action(deadline->m_context);
+    }
+    PTP_TIMER m_timer = nullptr;
+    void (*const m_action)(void*);
+    void* const m_context;
+};
+
 HRESULT RegisterInterfaceNotification(HWND hwnd, const GUID& interfaceClass, HDEVNOTIFY* out) {
     DEV_BROADCAST_DEVICEINTERFACE_W filter = {};
     filter.dbcc_size = 32;
@@ -77,6 +113,8 @@ WindowPreview::~WindowPreview() {
         PreviewEngine* engine = slot->exchange(nullptr);
         if (engine) {
             engine->Close();
+            engine->CloseAudioDevice();
+            engine->ReleaseReaderCallbacks();
             delete engine;
         }
     }
@@ -114,6 +152,9 @@ HRESULT WindowPreview::ReleaseOwner() {
     if (PreviewEngine* live = Live()) {
         CameraLockFromUiThread lock(this);
         live->Close();
+        // The microphone reads on without the camera, and its reader holds the engine through
+        // the reader callback: it is closed before the callback goes, or neither is ever freed.
+        live->CloseAudioDevice();
         live->ReleaseReaderCallbacks();
     }
     if (PreviewEngine* playback = Playback()) {
@@ -248,8 +289,8 @@ HRESULT WindowPreview::OnCreate() {
     WindowHandle(&hwnd);
     m_hwnd = hwnd;
     // The bars' widgets wait with their drawing targets until the live engine has shown its
-    // first picture, or the start-up gives up waiting for it (RunStartUp lets them go on): the
-    // live picture comes first.
+    // first picture, or the start-up gives up waiting for it or for the camera's open (RunStartUp
+    // lets them go on): the live picture comes first.
     WidgetSupport::HoldResourceTurns();
     m_initThread.Reset(CreateThread(nullptr, 0, InitThreadProc, this, 0, &m_initThreadId));
     if (!m_initThread)
@@ -273,13 +314,19 @@ HRESULT WindowPreview::RunStartUp(bool ownThread) {
         ~StartedFlag() { flag = true; }
     } started{m_started};
     // Lets the widgets' resource threads go on after the first live picture, or on any early
-    // return.
+    // return; or, from a pool thread, when the camera's open takes too long.
     struct WidgetTurnsHeld {
-        bool held = true;
+        std::atomic<bool> held{true};
         void Release() {
-            if (held)
+            if (held.exchange(false))
                 WidgetSupport::ReleaseResourceTurns();
-            held = false;
+        }
+        static void ReleaseLate(void* self) {
+            auto* turns = static_cast<WidgetTurnsHeld*>(self);
+            if (turns->held.load())
+                LOG_AT_HERE("The camera's open has not returned within %lu ms; the bars go on.",
+                            g_firstPictureWaitMs.load());
+            turns->Release();
         }
         ~WidgetTurnsHeld() { Release(); }
     } widgetTurns;
@@ -340,6 +387,9 @@ HRESULT WindowPreview::RunStartUp(bool ownThread) {
         {
             CritSecGuard lock(m_cameraLock);
             if (m_requestsMade == 0 || m_cameraWanted) {
+                // A camera whose open does not return holds the bars no longer than one that
+                // opens and shows no picture.
+                Deadline openTakesTooLong(g_firstPictureWaitMs.load(), WidgetTurnsHeld::ReleaseLate, &widgetTurns);
                 result = OpenCurrentCamera();
                 opened = SUCCEEDED(result) && m_deviceEnumerator && Live();
             } else {
@@ -380,14 +430,20 @@ void WindowPreview::WaitForFirstLivePicture() {
     const HANDLE events[] = {live ? live->FrameShownEvent() : nullptr, m_startUpGoOn.Get()};
     if (!events[0])
         return;
-    if (WaitForAnyAnsweringSentMessages(2, events, kFirstPictureWaitMs) == WAIT_TIMEOUT)
-        LOG_AT_HERE("The camera showed no picture within %lu ms of its opening.", kFirstPictureWaitMs);
+    const DWORD limit = g_firstPictureWaitMs.load();
+    if (WaitForAnyAnsweringSentMessages(2, events, limit) == WAIT_TIMEOUT)
+        LOG_AT_HERE("The camera showed no picture within %lu ms of its opening.", limit);
 }
 
 void WindowPreview::WaitForWidgetTargets() {
     const HANDLE events[] = {WidgetSupport::ResourceTurnsDoneEvent(), m_startUpGoOn.Get()};
-    if (WaitForAnyAnsweringSentMessages(2, events, kBarsWaitMs) == WAIT_TIMEOUT)
-        LOG_AT_HERE("The bars' widgets were not ready within %lu ms.", kBarsWaitMs);
+    const DWORD limit = g_widgetsWaitMs.load();
+    if (WaitForAnyAnsweringSentMessages(2, events, limit) == WAIT_TIMEOUT)
+        LOG_AT_HERE("The bars' widgets were not ready within %lu ms.", limit);
+}
+
+WindowPreview::StartUpWaits WindowPreview::ReplaceStartUpWaits(const StartUpWaits& waits) {
+    return {g_firstPictureWaitMs.exchange(waits.firstPictureMs), g_widgetsWaitMs.exchange(waits.widgetsMs)};
 }
 
 HRESULT WindowPreview::OpenCurrentCamera() {

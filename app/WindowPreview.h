@@ -155,6 +155,16 @@ public:
     // Installs `dialogs` for every preview window; returns those it replaces.
     static Dialogs ReplaceDialogs(const Dialogs& dialogs);
 
+    // How long the start-up waits, at most, for the camera's first picture and then for the bars'
+    // widgets to make their drawing resources; replaceable so that tests need not wait the
+    // program's full times.
+    struct StartUpWaits {
+        DWORD firstPictureMs;
+        DWORD widgetsMs;
+    };
+    // Installs `waits` for every preview window; returns those it replaces.
+    static StartUpWaits ReplaceStartUpWaits(const StartUpWaits& waits);
+
     // Holds m_cameraLock for a block on the user-interface thread. While it waits for the
     // camera worker it keeps answering the messages other threads send to this thread, so a
     // worker that sends this window a message while holding the lock is never deadlocked.
@@ -230,11 +240,12 @@ private:
     // is shown yet.
     void ShowStartMode();
     // On the start-up thread, once the camera is open: waits until the live engine has shown
-    // its first picture, the user chooses a mode or the window goes, and kFirstPictureWaitMs at
-    // most for a camera that shows nothing.
+    // its first picture, the user chooses a mode or the window goes, and the first-picture time
+    // at most for a camera that shows nothing.
     void WaitForFirstLivePicture();
     // Then, before it makes the other engines: waits until the widgets queued so far have made
-    // their drawing targets, the user chooses a mode or the window goes, kBarsWaitMs at most.
+    // their drawing targets, the user chooses a mode or the window goes, the widgets' time at
+    // most.
     void WaitForWidgetTargets();
     // Activates the engine of `mode` on its page and makes it the active one; null, with nothing
     // changed, for an unknown mode or an engine not made yet. Entering the live mode drops the

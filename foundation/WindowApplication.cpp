@@ -8,10 +8,11 @@ namespace Vesko {
 namespace WindowApiHelpers {
 
 WindowApplication::~WindowApplication() {
-    if (m_comInitialized)
-        CoUninitialize();
+    // Whatever the application holds goes while COM still runs on this thread.
     m_mainWindow = nullptr;
     m_windowFactory = nullptr;
+    if (m_comInitialized)
+        CoUninitialize();
 }
 
 HRESULT WindowApplication::GetMainWindow(IWindow** window) {

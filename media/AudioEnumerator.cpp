@@ -2,6 +2,7 @@
 
 #include <propvarutil.h>
 
+#include <atomic>
 #include <cwctype>
 
 #include "foundation/Log.h"
@@ -49,6 +50,12 @@ std::wstring FriendlyName(IPropertyStore* properties) {
     return text;
 }
 
+// The program's instance once GetInstance has built it.
+std::atomic<AudioEnumerator*>& BuiltInstance() {
+    static std::atomic<AudioEnumerator*> instance{nullptr};
+    return instance;
+}
+
 // Frees the text that IMMDevice::GetId hands out.
 struct CoTaskText {
     LPWSTR text = nullptr;
@@ -59,7 +66,13 @@ struct CoTaskText {
 
 AudioEnumerator* AudioEnumerator::GetInstance() {
     static AudioEnumerator instance;
+    BuiltInstance().store(&instance);
     return &instance;
+}
+
+void AudioEnumerator::ShutdownInstance() {
+    if (AudioEnumerator* instance = BuiltInstance().load())
+        instance->Shutdown();
 }
 
 AudioEnumerator::EndpointEnumeratorFactory
@@ -74,12 +87,26 @@ AudioEnumerator::AudioEnumerator() {
 }
 
 AudioEnumerator::~AudioEnumerator() {
-    if (m_endpoints)
-        m_endpoints->UnregisterEndpointNotificationCallback(this);
-    CritSecGuard guard(m_lock);
-    m_listeners.clear();
-    m_devices.clear();
-    m_endpoints = nullptr;
+    Shutdown();
+}
+
+void AudioEnumerator::Shutdown() {
+    ComPointer<IMMDeviceEnumerator> endpoints;
+    std::vector<ComPointer<AudioDevice>> devices;
+    std::vector<ComPointer<IAudioChangeListener>> listeners;
+    {
+        CritSecGuard guard(m_lock);
+        m_shutDown = true;
+        m_initialised = true; // never enumerated again
+        endpoints = m_endpoints;
+        m_endpoints = nullptr;
+        devices.swap(m_devices);
+        listeners.swap(m_listeners);
+    }
+    // Outside the lock: the notification thread takes it for every change. The microphones and
+    // listeners go after the notifications have stopped, on leaving.
+    if (endpoints)
+        endpoints->UnregisterEndpointNotificationCallback(this);
 }
 
 bool AudioEnumerator::IsDocumentCameraName(const std::wstring& name) {
@@ -167,6 +194,8 @@ HRESULT AudioEnumerator::AddListener(IAudioChangeListener* listener) {
     if (!listener)
         return E_INVALIDARG;
     CritSecGuard guard(m_lock);
+    if (m_shutDown)
+        return E_UNEXPECTED;
     m_listeners.emplace_back(listener);
     return S_OK;
 }
@@ -270,6 +299,9 @@ HRESULT AudioEnumerator::AddActiveEndpoint(LPCWSTR deviceId) {
     int index = 0;
     {
         CritSecGuard guard(m_lock);
+        // A notification that was under way as the model was shut down adds nothing.
+        if (m_shutDown)
+            return S_OK;
         m_devices.push_back(device);
         index = static_cast<int>(m_devices.size()) - 1;
     }

@@ -25,6 +25,10 @@ class AudioEnumerator : public IMMNotificationClient {
 public:
     // The one instance of the program, built (and enumerated) on first use.
     static AudioEnumerator* GetInstance();
+    // Shutdown on the program's instance when it was ever built; nothing otherwise. The
+    // application calls it before it shuts COM down: the instance itself lives on to the
+    // process's end, when COM is gone.
+    static void ShutdownInstance();
 
     // A model of its own, enumerated at once. The program uses GetInstance's; tests make theirs.
     AudioEnumerator();
@@ -38,8 +42,13 @@ public:
     // The microphone at `index` with a reference for the caller. E_INVALIDARG for a null `out`
     // or an index outside the list.
     HRESULT GetDevice(int index, AudioDevice** out);
-    // Adds a listener, held until the model ends. E_INVALIDARG for null.
+    // Adds a listener, held until the model ends. E_INVALIDARG for null, E_UNEXPECTED once the
+    // model is shut down.
     HRESULT AddListener(IAudioChangeListener* listener);
+    // Ends the model for good: unregisters from Core Audio's notifications and lets go of the
+    // endpoint enumerator, the microphones and the listeners. The list stays empty from then on.
+    // Also done by the destructor.
+    void Shutdown();
 
     // IUnknown: IUnknown and IMMNotificationClient; Release never deletes the model.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
@@ -68,6 +77,7 @@ private:
 
     LONG m_refCount = 1;
     bool m_initialised = false; // guarded by m_lock
+    bool m_shutDown = false;    // guarded by m_lock
     ComPointer<IMMDeviceEnumerator> m_endpoints;
     std::vector<ComPointer<AudioDevice>> m_devices;            // guarded by m_lock
     std::vector<ComPointer<IAudioChangeListener>> m_listeners; // guarded by m_lock

@@ -466,8 +466,8 @@ TEST_F(PreviewWindowTest, TheCameraLockWaitsForAWorkerThatSendsThisWindowAMessag
     m_engines->live->closeStarted = nullptr;
     m_engines->log.Take();
     EXPECT_EQ(S_OK, preview->ReleaseOwner());
-    EXPECT_EQ(Calls({"live.Close()", "live.ReleaseReaderCallbacks()", "playback.Stop()", "playback.Close()",
-                     "drawing.Close()"}),
+    EXPECT_EQ(Calls({"live.Close()", "live.CloseAudioDevice()", "live.ReleaseReaderCallbacks()", "playback.Stop()",
+                     "playback.Close()", "drawing.Close()"}),
               m_engines->log.Take());
     CloseHandle(closeStarted);
 }

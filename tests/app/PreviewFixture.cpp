@@ -47,6 +47,7 @@ HRESULT MakeLive(HWND, HWND, std::unique_ptr<PreviewEngine>* out) {
     auto engine = std::make_unique<RecordingEngine>("live", &g_engines->log);
     engine->startRecordResult = g_engines->liveStartRecordResult;
     engine->frameShown = g_engines->liveFrameShown.Get();
+    engine->openCameraGoOn = g_engines->liveOpenGoOn.Get();
     g_engines->live = engine.get();
     *out = std::move(engine);
     return S_OK;

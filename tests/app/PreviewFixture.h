@@ -39,6 +39,9 @@ public:
     // The live engine's first picture shown: set from the start, so that the start-up does not
     // wait for it, unless a test resets it before the preview window is made.
     UniqueKernelHandle liveFrameShown{CreateEventW(nullptr, TRUE, TRUE, nullptr)};
+    // The live engine's camera open goes on: set from the start; a test that resets it before
+    // the preview window is made has the open hang until it sets it again.
+    UniqueKernelHandle liveOpenGoOn{CreateEventW(nullptr, TRUE, TRUE, nullptr)};
 
 private:
     PreviewEngineFactory m_previous;

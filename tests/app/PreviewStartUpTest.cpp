@@ -134,6 +134,46 @@ TEST_F(PreviewWindowTest, WidgetsMakeTheirDrawingResourcesOnlyOnceTheLiveEngineH
     Stop();
 }
 
+namespace {
+
+// The start-up's waits for the preview windows made while the object lives.
+class StartUpWaitsForTest {
+public:
+    StartUpWaitsForTest(DWORD firstPictureMs, DWORD widgetsMs)
+        : m_previous(WindowPreview::ReplaceStartUpWaits({firstPictureMs, widgetsMs})) {}
+    ~StartUpWaitsForTest() { WindowPreview::ReplaceStartUpWaits(m_previous); }
+
+private:
+    WindowPreview::StartUpWaits m_previous;
+};
+
+} // namespace
+
+TEST_F(PreviewWindowTest, TheWidgetsGetTheirTurnWhileTheCameraOpenHangs) {
+    // A camera whose open does not return holds the bars' widgets no longer than the wait for a
+    // first picture: they make their drawing resources while the open still hangs.
+    StartUpWaitsForTest waits(200, 200);
+    ResetEvent(m_engines->liveOpenGoOn.Get());
+    Create();
+    auto* probe = StartWidget<TurnProbe>(&m_engines->log);
+    EngineCallLog* log = &m_engines->log;
+    ASSERT_TRUE(TestSupport::PumpMessagesUntil([log] { return log->Contains("live.OpenCamera(0,0)"); }, 10000))
+        << "the camera's open did not begin";
+
+    HANDLE ran = probe->ran.Get();
+    const bool turned =
+        TestSupport::PumpMessagesUntil([ran] { return WaitForSingleObject(ran, 0) == WAIT_OBJECT_0; }, 10000);
+    const bool stillOpening = !log->Contains("live.SetPowerLineFrequency(0)");
+    SetEvent(m_engines->liveOpenGoOn.Get());
+    WaitUntilStarted();
+    ASSERT_TRUE(turned) << "the widgets never got their turn while the camera's open hung";
+    EXPECT_TRUE(stillOpening);
+    EXPECT_TRUE(std::none_of(probe->seen.begin(), probe->seen.end(), [](const std::string& line) {
+        return StartsWith(line, "live.SetPowerLineFrequency(");
+    })) << "the widget's turn came only once the open had returned";
+    delete probe;
+}
+
 TEST_F(PreviewWindowTest, TheOtherEnginesAndTheWidgetsWaitForTheFirstLivePicture) {
     // With the camera opened, the start-up waits until the live engine has shown a picture, or
     // the user chooses a mode, before it makes the drawing board's and playback's engines and

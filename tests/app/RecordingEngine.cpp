@@ -273,6 +273,8 @@ void RecordingEngine::ClearFreeze() {
 }
 HRESULT RecordingEngine::OpenCamera(int videoIndex, int audioIndex) {
     Log(Format("OpenCamera(%d,%d)", videoIndex, audioIndex));
+    if (openCameraGoOn)
+        WaitForSingleObject(openCameraGoOn, 30000);
     return openCameraResult;
 }
 HRESULT RecordingEngine::SetPowerLineFrequency(int value) {
@@ -289,6 +291,10 @@ HRESULT RecordingEngine::StopRecord() {
 }
 HRESULT RecordingEngine::OpenAudioDevice(int index, int mode) {
     Log(Format("OpenAudioDevice(%d,%d)", index, mode));
+    return S_OK;
+}
+HRESULT RecordingEngine::CloseAudioDevice() {
+    Log("CloseAudioDevice()");
     return S_OK;
 }
 HRESULT RecordingEngine::ReleaseReaderCallbacks() {

@@ -41,6 +41,9 @@ public:
     HWND closeSendsTo = nullptr;
     // Handed out, not logged, as the event of the engine's first picture shown.
     HANDLE frameShown = nullptr;
+    // When set, OpenCamera (once logged) waits until it is signalled, 30 s at most: a camera
+    // whose open does not return.
+    HANDLE openCameraGoOn = nullptr;
 
     HRESULT SetActive(bool active, const D2D1_COLOR_F* pageColor, bool dropPictures) override;
     HRESULT SetCanvasBackground(D2D1_COLOR_F color) override;
@@ -97,6 +100,7 @@ public:
     HRESULT StartRecord(const std::wstring& folder, int quality) override;
     HRESULT StopRecord() override;
     HRESULT OpenAudioDevice(int index, int mode) override;
+    HRESULT CloseAudioDevice() override;
     HRESULT ReleaseReaderCallbacks() override;
     HRESULT Open(const std::wstring& path) override;
     HRESULT Play() override;

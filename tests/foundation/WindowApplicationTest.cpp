@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "foundation/ComBase.h"
 #include "foundation/LinearLayout.h"
 #include "foundation/WindowApplication.h"
 #include "foundation/WindowMessageHandler.h"
 #include "tests/support/FakeDisplay.h"
+#include "tests/support/ThreadApartment.h"
 
 using namespace Vesko::WindowApiHelpers;
 using TestSupport::FakeDisplay;
@@ -81,6 +85,62 @@ TEST(WindowApplication, OpensTheMainWindowAndCloseEndsTheLoop) {
     KillTimer(nullptr, timer);
     EXPECT_FALSE(g_loopTimedOut) << "WM_CLOSE did not end the message loop";
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+namespace {
+
+// A window factory that notes, as it goes, whether COM was still up on the thread that let it go.
+class ApartmentWitnessFactory : public ComBase<QiList<IWindowFactory, QiListNil>> {
+public:
+    explicit ApartmentWitnessFactory(int* freedWithCom) : m_freedWithCom(freedWithCom) {}
+    ~ApartmentWitnessFactory() override { *m_freedWithCom = TestSupport::ThreadHasItsApartment() ? 1 : 0; }
+    HRESULT STDMETHODCALLTYPE CreateStyledWindow(int, int, int, int, IWindowMessageHandler*, IWindow*, DWORD,
+                                                 IWindow**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Create(int, int, int, int, IWindowMessageHandler*, IWindow*, IWindow**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateWithoutHandler(int, int, int, int, IWindow*, IWindow**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateDialogWindow(UINT, IWindowMessageHandler*, HWND, IWindow**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateChildDialog(UINT, IWindowMessageHandler*, IWindow*, IWindow**) override {
+        return E_NOTIMPL;
+    }
+
+private:
+    int* m_freedWithCom;
+};
+
+} // namespace
+
+TEST(WindowApplication, LetsGoOfWhatItHoldsBeforeItEndsCom) {
+    // On a thread of its own, where the application's CoInitialize is the only one.
+    int freedWithCom = -1; // not freed at all
+    bool started = false;
+    std::thread([&] {
+        ComPointer<IWindowApplication> app;
+        if (FAILED(SharedObject<WindowApplication>::Create(app.ReleaseAndGetAddressOf())))
+            return;
+        started = TestSupport::ThreadHasItsApartment();
+        ComPointer<IWindowFactory> witness(new ApartmentWitnessFactory(&freedWithCom));
+        app->SetWindowFactory(witness);
+        witness = nullptr;
+        ComPointer<IWindow> main;
+        app->GetMainWindow(main.ReleaseAndGetAddressOf());
+        HWND hwnd = nullptr;
+        if (main)
+            main->GetWindowHandle(&hwnd);
+        main = nullptr;
+        DestroyWindow(hwnd);
+        app = nullptr;
+    }).join();
+    ASSERT_TRUE(started) << "the application did not start COM on its thread";
+    EXPECT_EQ(1, freedWithCom) << (freedWithCom == 0 ? "the window factory was released after CoUninitialize"
+                                                     : "the window factory was never released");
 }
 
 namespace {

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "foundation/ComBase.h"
 #include "foundation/FileHelpers.h"
+#include "media/AudioEnumerator.h"
 #include "tests/app/application/ApplicationFixture.h"
+#include "tests/support/FakeAudioEndpoints.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/ThreadApartment.h"
 
 using namespace AppTest;
 
@@ -96,4 +102,69 @@ TEST_F(ApplicationTest, ClosingDeletesThePictureFolderWhateverItsNames) {
     EXPECT_FALSE(FileExists(pictures));
     EXPECT_TRUE(FileExists(temp.substr(0, temp.size() - 1))); // only the pictures go
     TestSupport::RemoveTree(temp);
+}
+
+namespace {
+
+// A microphone listener that notes, as it goes, whether COM was still up on the thread that let
+// it go.
+class ApartmentWitnessListener : public ComBase<QiList<IAudioChangeListener, QiListNil>> {
+public:
+    explicit ApartmentWitnessListener(int* freedWithCom) : m_freedWithCom(freedWithCom) {}
+    ~ApartmentWitnessListener() override { *m_freedWithCom = TestSupport::ThreadHasItsApartment() ? 1 : 0; }
+    HRESULT STDMETHODCALLTYPE OnAudioDeviceChange(int, int) override { return S_OK; }
+
+private:
+    int* m_freedWithCom;
+};
+
+// Outlives the test: a listener the model never lets go is freed as the process ends.
+int g_listenerFreedWithCom = -1;
+
+} // namespace
+
+TEST(ApplicationEnd, TheMicrophoneModelLetsGoOfItsEndpointsBeforeComEnds) {
+    // The program's microphone model is made on the user-interface thread (by the preview
+    // window) and lives as long as the process; what it holds of Core Audio must go while the
+    // application's COM is still up. On a thread of its own, where the application's
+    // CoInitialize is the only one.
+    TestSupport::FakeDisplay display(96.0f, 1920, 1040, 23);
+    ChildFakes fakes;
+    ComPointer<TestSupport::FakeAudioEndpoints> endpoints(new TestSupport::FakeAudioEndpoints());
+    TestSupport::FakeEndpoint microphone;
+    microphone.id = L"{application-end-microphone}";
+    microphone.name = L"Desk Microphone";
+    endpoints->SetEndpoints({microphone});
+    TestSupport::FakeAudioEndpoints::Install(endpoints);
+
+    int& listenerFreedWithCom = g_listenerFreedWithCom; // -1: not freed at all
+    int microphones = 0;
+    bool listening = false;
+    std::thread([&] {
+        ComPointer<Vesko::WindowApiHelpers::IWindowApplication> app;
+        if (FAILED(SharedObject<MorvaneApplication>::Create(app.ReleaseAndGetAddressOf())))
+            return;
+        AudioEnumerator* model = AudioEnumerator::GetInstance();
+        microphones = model->GetDeviceCount();
+        listening = endpoints->RegisteredClient() != nullptr;
+        {
+            ComPointer<IAudioChangeListener> listener(new ApartmentWitnessListener(&listenerFreedWithCom));
+            model->AddListener(listener);
+        }
+        ComPointer<Vesko::WindowApiHelpers::IWindow> main;
+        app->GetMainWindow(main.ReleaseAndGetAddressOf());
+        HWND hwnd = nullptr;
+        if (main)
+            main->GetWindowHandle(&hwnd);
+        main = nullptr;
+        DestroyWindow(hwnd);
+        app = nullptr;
+    }).join();
+    TestSupport::FakeAudioEndpoints::Uninstall();
+
+    ASSERT_EQ(1, microphones) << "the microphone model was not made on the fake endpoints";
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(nullptr, endpoints->RegisteredClient()) << "the microphone model still listens to Core Audio";
+    EXPECT_EQ(1, listenerFreedWithCom) << (listenerFreedWithCom == 0 ? "a listener was released after CoUninitialize"
+                                                                     : "the listeners were never released");
 }
