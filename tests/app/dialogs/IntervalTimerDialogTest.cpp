@@ -364,7 +364,7 @@ TEST_F(IntervalTimerDialogTest, PauseKeepsTheCountAndAChangeWhilePausedEndsTheSe
     HWND dialog = RunThreeAtTwoSecondsByHand();
     TakeUiCalls();
     WindowPreview* p = m_preview.object;
-    enum Action { TickOnce, ClickRun, TypeThreeSeconds };
+    enum Action { TickOnce, ClickRun, TypeThreeSeconds, SpinSecondsDown };
     struct Step {
         Action action;
         int state;
@@ -391,6 +391,17 @@ TEST_F(IntervalTimerDialogTest, PauseKeepsTheCountAndAChangeWhilePausedEndsTheSe
         {TickOnce, WindowPreview::IntervalRunning, 1, 2, L"0/3", L"Pause", -1},
         {TickOnce, WindowPreview::IntervalRunning, 2, 2, L"0/3", L"Pause", -1},
         {TickOnce, WindowPreview::IntervalRunning, 3, 3, L"1/3", L"Pause", 33},
+        // Run at once after a change while paused, before the timer ticks again: the new series
+        // still starts from zero and runs to its end.
+        {ClickRun, WindowPreview::IntervalPaused, 3, 3, L"1/3", L"Run", -1},
+        {SpinSecondsDown, WindowPreview::IntervalIdle, 3, 3, L"0/3", L"Run", -1},
+        {ClickRun, WindowPreview::IntervalRunning, 0, 3, L"0/3", L"Pause", 0},
+        {TickOnce, WindowPreview::IntervalRunning, 1, 3, L"0/3", L"Pause", 16},
+        {TickOnce, WindowPreview::IntervalRunning, 2, 4, L"1/3", L"Pause", 33},
+        {TickOnce, WindowPreview::IntervalRunning, 3, 4, L"1/3", L"Pause", 50},
+        {TickOnce, WindowPreview::IntervalRunning, 4, 5, L"2/3", L"Pause", 66},
+        {TickOnce, WindowPreview::IntervalRunning, 5, 5, L"2/3", L"Pause", 83},
+        {TickOnce, WindowPreview::IntervalIdle, 0, 6, L"3/3", L"Run", 100},
     };
     int index = 0;
     for (const Step& step : steps) {
@@ -408,6 +419,9 @@ TEST_F(IntervalTimerDialogTest, PauseKeepsTheCountAndAChangeWhilePausedEndsTheSe
         }
         case TypeThreeSeconds:
             Type(dialog, IntervalTimerDialog::SecondsEdit, L"3");
+            break;
+        case SpinSecondsDown:
+            Spin(dialog, IntervalTimerDialog::SecondsSpin, SB_LINEDOWN);
             break;
         }
         EXPECT_EQ(step.state, p->m_intervalState);
