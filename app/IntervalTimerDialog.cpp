@@ -178,7 +178,7 @@ void OnTick(HWND dialog, WindowPreview* p, UINT_PTR timer) {
         const long long elapsed = p->m_intervalElapsed;
         if (period != 0 && elapsed % period == 0 && elapsed / period <= p->m_intervalCount) {
             // Only a saved snapshot counts; one that could not be saved ends the series,
-            // since the next ones would meet the same folder.
+            // since the next ones would meet the same folder, or the same want of a picture.
             const HRESULT hr = p->TakeSnapshot(&failure);
             if (hr == S_OK)
                 ++p->m_intervalSaved;

@@ -471,3 +471,30 @@ TEST_F(IntervalTimerSnapshotFilesTest, ASeriesIntoAFolderThatCannotBeMadeStopsAt
     EXPECT_EQ(1u, g_told.size()) << "told once";
     SetMessageBoxPresenter(previous);
 }
+
+TEST_F(IntervalTimerSnapshotFilesTest, WithNoPictureToTakeASnapshotIsToldAndASeriesStopsAtItsFirst) {
+    // The program's playback engine before a recording is opened: no frame and no picture.
+    PreviewEngineFactory engines = CurrentPreviewEngineFactory();
+    engines.createPlayback = DefaultPreviewEngineFactory().createPlayback;
+    ReplacePreviewEngineFactory(engines);
+    Start();
+    ASSERT_EQ(S_OK, m_preview.object->SwitchMode(WindowPreview::ModePlayback));
+    MessageBoxPresenter previous = SetMessageBoxPresenter(KeepNotice);
+    const std::wstring told = GetLocalizedString(L"Snapshot not saved: there is no picture yet") + L"\n" + m_pictures;
+
+    // A press in full view, where the bars are hidden, is told in a box.
+    g_told.clear();
+    Command(ToolbarCommand::FullView, 0);
+    Command(ToolbarCommand::Snapshot);
+    ASSERT_EQ(1u, g_told.size()) << "a snapshot press that saved nothing said nothing";
+    EXPECT_EQ(told, g_told[0]);
+    Command(ToolbarCommand::FullView, 1);
+
+    g_told.clear();
+    HWND dialog = RunThreeAtTwoSecondsByHand();
+    Tick(dialog);
+    Tick(dialog);
+    ExpectStoppedSaying(dialog, *m_preview.object, L"0/3", L"Snapshot not saved: there is no picture yet", m_pictures);
+    EXPECT_TRUE(FilesIn(m_pictures).empty());
+    SetMessageBoxPresenter(previous);
+}
