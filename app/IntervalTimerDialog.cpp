@@ -154,7 +154,10 @@ void OnRun(HWND dialog, WindowPreview* p) {
         SendDlgItemMessageW(dialog, IntervalTimerDialog::Progress, PBM_SETPOS, 0, 0);
         EnableValues(dialog, false);
         if (p->m_intervalState == WindowPreview::IntervalIdle) {
+            // A new series starts from zero, also when a change while paused has just ended the
+            // old one and its timer has not yet ticked to clear the old seconds.
             SetTimer(dialog, kTickTimer, 1000, nullptr);
+            p->m_intervalElapsed = 0;
             p->m_intervalSaved = 0;
             SetDlgItemTextW(dialog, IntervalTimerDialog::DoneLabel, Format(L"0/%d", p->m_intervalCount).c_str());
         }
@@ -175,7 +178,7 @@ void OnTick(HWND dialog, WindowPreview* p, UINT_PTR timer) {
         const long long elapsed = p->m_intervalElapsed;
         if (period != 0 && elapsed % period == 0 && elapsed / period <= p->m_intervalCount) {
             // Only a saved snapshot counts; one that could not be saved ends the series,
-            // since the next ones would meet the same folder.
+            // since the next ones would meet the same folder, or the same want of a picture.
             const HRESULT hr = p->TakeSnapshot(&failure);
             if (hr == S_OK)
                 ++p->m_intervalSaved;

@@ -10,6 +10,7 @@
 #include "app/CommandCodes.h"
 #include "app/IntervalTimerDialog.h"
 #include "drawing/AnnotationKind.h"
+#include "drawing/SnapshotResult.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/GraphicsFactories.h"
 #include "foundation/Log.h"
@@ -288,7 +289,8 @@ HRESULT WindowPreview::TakeSnapshot(std::wstring* failure) {
     } else {
         // A snapshot that could not be made or written leaves no file.
         hr = active->Snapshot(m_recordPath, m_mode);
-        why = L"Snapshot not saved: the file cannot be written";
+        why = hr == kSnapshotNoPicture ? L"Snapshot not saved: there is no picture yet"
+                                       : L"Snapshot not saved: the file cannot be written";
     }
     if (SUCCEEDED(hr))
         return hr;

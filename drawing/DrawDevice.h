@@ -170,6 +170,8 @@ public:
 
     // ---- Snapshots, picture files and selection pictures (DrawDevice_Files.cpp) ----
     // `mode`: 0 live, 1 playback, 2 drawing board. Files are written whole or not at all.
+    // SaveSnapshot writes nothing and returns kSnapshotNoPicture (drawing/SnapshotResult.h) in the
+    // live and playback modes while there is neither a frame nor an opened picture.
     HRESULT SaveSnapshot(std::wstring folder, int mode);
     HRESULT OpenPicture(std::wstring path);
     HRESULT ImportPicture(std::wstring path);

@@ -12,6 +12,7 @@
 
 #include "drawing/AnnotationKind.h"
 #include "drawing/DrawDevice.h"
+#include "drawing/SnapshotResult.h"
 #include "foundation/BitmapLoading.h"
 #include "foundation/DisplayScaling.h"
 #include "foundation/FileHelpers.h"
@@ -154,8 +155,9 @@ HRESULT DrawDevice::WritePictureFile(const std::wstring& path, IWICBitmap* bitma
 
 HRESULT DrawDevice::SaveSnapshot(std::wstring folder, int mode) {
     CritSecGuard guard(m_lock);
+    // Before the first frame and with no picture opened only the drawing board has a page to take.
     if (!m_pFrameBitmap && !m_pPictureBitmap && mode != 2)
-        return S_OK;
+        return kSnapshotNoPicture;
 
     // The latest frame copy at its own size; else the opened picture, else the frame size.
     const bool haveCopy = m_pFrameCopy && m_frameCopyWidth != 0 && m_frameCopyHeight != 0;

@@ -41,6 +41,7 @@ const BuiltInText kLocalizable[] = {
     {L"Cannot record into this folder. Please choose another folder in Settings.", nullptr},
     {L"Snapshot not saved: the folder cannot be made", nullptr},
     {L"Snapshot not saved: the file cannot be written", nullptr},
+    {L"Snapshot not saved: there is no picture yet", nullptr},
     {L"The interval snapshots have stopped.", nullptr},
     {L"Snapshots and recordings cannot be saved in this folder. Please choose another folder.", nullptr},
     {L"The camera could not be opened", nullptr},

@@ -20,6 +20,11 @@ bool IsPlainDirectory(const WIN32_FIND_DATAA& entry) {
            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+bool IsDirectory(const wchar_t* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 } // namespace
 
 void InitModuleDirectory() {
@@ -44,8 +49,7 @@ bool FileExists(const std::wstring& path) {
 }
 
 bool EnsureDirectory(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (IsDirectory(path.c_str()))
         return true;
     return CreateDirectoryRecursive(path.c_str());
 }
@@ -68,18 +72,41 @@ bool CanWriteInFolder(const std::wstring& folder) {
     return file.IsValid();
 }
 
+std::vector<std::wstring> FolderLevels(const std::wstring& path) {
+    // The root is never made: "D:\", "\" of the current drive, or a network path's server and
+    // share ("\\server\share\"), which are no folders of their own.
+    size_t root = 0;
+    if (path.compare(0, 2, L"\\\\") == 0) {
+        const size_t share = path.find(L'\\', 2);
+        const size_t end = share == std::wstring::npos ? std::wstring::npos : path.find(L'\\', share + 1);
+        root = end == std::wstring::npos ? path.size() : end + 1;
+    } else if (path.size() >= 2 && path[1] == L':') {
+        root = path.size() >= 3 && path[2] == L'\\' ? 3 : 2;
+    } else if (!path.empty() && path[0] == L'\\') {
+        root = 1;
+    }
+    std::vector<std::wstring> levels;
+    size_t start = root;
+    while (start < path.size()) {
+        size_t end = path.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        if (end > start) // doubled backslashes make no level
+            levels.push_back(path.substr(0, end));
+        start = end + 1;
+    }
+    return levels;
+}
+
 bool CreateDirectoryRecursive(const wchar_t* path) {
-    if (!path)
+    if (!path || !FindLastChar(path, L'\\'))
         return false;
-    const wchar_t* slash = FindLastChar(path, L'\\');
-    if (!slash)
-        return false;
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return true;
-    std::wstring parent(path, slash);
-    CreateDirectoryRecursive(parent.c_str());
-    return CreateDirectoryW(path, nullptr) != FALSE;
+    // Each missing level after its parent; whatever failed, the folder being there decides.
+    for (const std::wstring& level : FolderLevels(path)) {
+        if (!IsDirectory(level.c_str()))
+            CreateDirectoryW(level.c_str(), nullptr);
+    }
+    return IsDirectory(path);
 }
 
 const wchar_t* FindLastChar(const wchar_t* text, wchar_t c) {

@@ -20,8 +20,13 @@ bool EnsureDirectory(const std::wstring& path);
 // True when the folder exists or could be made, and a file can be created in it: a probe file
 // is made there and deleted again. False for an empty or relative path.
 bool CanWriteInFolder(const std::wstring& folder);
-// Creates the folder after its missing parents; false for a path without a backslash.
+// Creates the folder after its missing parents; true when the folder is there at the end (a
+// trailing backslash is allowed), false for a path without a backslash.
 bool CreateDirectoryRecursive(const wchar_t* path);
+// The folders that make up the path below its root, outermost first, each without a trailing
+// backslash: "D:\Lessons\New\" gives "D:\Lessons" and "D:\Lessons\New". The root ("D:\", or a
+// network path's "\\server\share\") is not one of them.
+std::vector<std::wstring> FolderLevels(const std::wstring& path);
 // The last occurrence of `c` in `text`, or null.
 const wchar_t* FindLastChar(const wchar_t* text, wchar_t c);
 

@@ -9,6 +9,7 @@
 #include "TestPictureFiles.h"
 #include "ToolsFixture.h"
 #include "foundation/DisplayScaling.h"
+#include "drawing/SnapshotResult.h"
 #include "foundation/FileHelpers.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempFolderOverride.h"
@@ -101,8 +102,14 @@ TEST_F(PictureFilesTest, SnapshotIntoAMissingOrBlockedFolderFailsAndLeavesNoFile
 TEST_F(PictureFilesTest, SnapshotWithoutFrameOnlyOnTheDrawingBoard) {
     OpenCanvas();
     DrawShape(AnnotationKind::Rectangle, 400, 200, 560, 340);
-    EXPECT_EQ(S_OK, m_device->SaveSnapshot(m_folder, 0));
-    EXPECT_TRUE(FilesIn(m_folder).empty());
+    Events();
+    // Live and playback before their first frame: nothing to take, and the caller hears so.
+    for (int mode : {0, 1}) {
+        EXPECT_EQ(kSnapshotNoPicture, m_device->SaveSnapshot(m_folder, mode)) << "mode " << mode;
+        EXPECT_TRUE(FilesIn(m_folder).empty());
+    }
+    for (const auto& e : Events())
+        EXPECT_NE(RendererEvent::ShowTip, e.first) << "no tip for a snapshot that was not saved";
 
     ASSERT_EQ(S_OK, m_device->SaveSnapshot(m_folder, 2));
     Decoded d = Decode(m_device->GetLastSnapshotPath());

@@ -40,6 +40,55 @@ TEST_F(FileHelpersTest, EnsureDirectoryCreatesMissingLevelsButNotOverAFile) {
     EXPECT_FALSE(CreateDirectoryRecursive(nullptr));
 }
 
+TEST_F(FileHelpersTest, CreateDirectoryRecursiveIsTrueWhenTheFolderIsThereAtTheEnd) {
+    MakeFile(L"file.txt");
+    MakeFolder(L"old");
+    struct Case {
+        const char* name;
+        std::wstring path;
+        bool made;
+    } cases[] = {
+        {"a new folder typed with a trailing backslash", m_root + L"New\\", true},
+        {"nested new folders with a trailing backslash", m_root + L"one\\two\\three\\", true},
+        {"nested new folders", m_root + L"four\\five", true},
+        {"a doubled backslash", m_root + L"six\\\\seven\\", true},
+        {"an existing folder with a trailing backslash", m_root + L"old\\", true},
+        {"the drive root", m_root.substr(0, 3), true},
+        {"over a file", m_root + L"file.txt\\", false},
+        {"below a file", m_root + L"file.txt\\below\\", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.made, CreateDirectoryRecursive(c.path.c_str()));
+        const DWORD attributes = GetFileAttributesW(c.path.c_str());
+        EXPECT_EQ(c.made, attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+        EXPECT_EQ(c.made, EnsureDirectory(c.path)) << "a second time";
+    }
+}
+
+TEST(FolderLevels, AreTheFoldersBelowTheRootOutermostFirst) {
+    // A network path's server and share are no folders to make: making starts below the share.
+    using Levels = std::vector<std::wstring>;
+    struct Case {
+        const wchar_t* path;
+        Levels levels;
+    } cases[] = {
+        {L"D:\\Lessons\\New\\", {L"D:\\Lessons", L"D:\\Lessons\\New"}},
+        {L"D:\\Lessons\\New", {L"D:\\Lessons", L"D:\\Lessons\\New"}},
+        {L"D:\\Lessons\\\\New", {L"D:\\Lessons", L"D:\\Lessons\\\\New"}},
+        {L"D:\\", {}},
+        {L"\\\\server\\share\\Lessons\\New\\", {L"\\\\server\\share\\Lessons", L"\\\\server\\share\\Lessons\\New"}},
+        {L"\\\\server\\share\\Lessons", {L"\\\\server\\share\\Lessons"}},
+        {L"\\\\server\\share\\", {}},
+        {L"\\\\server\\share", {}},
+        {L"\\\\server", {}},
+        {L"\\Lessons\\New", {L"\\Lessons", L"\\Lessons\\New"}},
+        {L"Lessons\\New", {L"Lessons", L"Lessons\\New"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.levels, FolderLevels(c.path)) << WStringToMultiByte(c.path, CP_UTF8);
+}
+
 TEST_F(FileHelpersTest, ExistenceTests) {
     MakeFile(L"present.txt");
     MakeFolder(L"folder");

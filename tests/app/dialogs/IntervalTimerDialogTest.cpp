@@ -364,7 +364,7 @@ TEST_F(IntervalTimerDialogTest, PauseKeepsTheCountAndAChangeWhilePausedEndsTheSe
     HWND dialog = RunThreeAtTwoSecondsByHand();
     TakeUiCalls();
     WindowPreview* p = m_preview.object;
-    enum Action { TickOnce, ClickRun, TypeThreeSeconds };
+    enum Action { TickOnce, ClickRun, TypeThreeSeconds, SpinSecondsDown };
     struct Step {
         Action action;
         int state;
@@ -391,6 +391,17 @@ TEST_F(IntervalTimerDialogTest, PauseKeepsTheCountAndAChangeWhilePausedEndsTheSe
         {TickOnce, WindowPreview::IntervalRunning, 1, 2, L"0/3", L"Pause", -1},
         {TickOnce, WindowPreview::IntervalRunning, 2, 2, L"0/3", L"Pause", -1},
         {TickOnce, WindowPreview::IntervalRunning, 3, 3, L"1/3", L"Pause", 33},
+        // Run at once after a change while paused, before the timer ticks again: the new series
+        // still starts from zero and runs to its end.
+        {ClickRun, WindowPreview::IntervalPaused, 3, 3, L"1/3", L"Run", -1},
+        {SpinSecondsDown, WindowPreview::IntervalIdle, 3, 3, L"0/3", L"Run", -1},
+        {ClickRun, WindowPreview::IntervalRunning, 0, 3, L"0/3", L"Pause", 0},
+        {TickOnce, WindowPreview::IntervalRunning, 1, 3, L"0/3", L"Pause", 16},
+        {TickOnce, WindowPreview::IntervalRunning, 2, 4, L"1/3", L"Pause", 33},
+        {TickOnce, WindowPreview::IntervalRunning, 3, 4, L"1/3", L"Pause", 50},
+        {TickOnce, WindowPreview::IntervalRunning, 4, 5, L"2/3", L"Pause", 66},
+        {TickOnce, WindowPreview::IntervalRunning, 5, 5, L"2/3", L"Pause", 83},
+        {TickOnce, WindowPreview::IntervalIdle, 0, 6, L"3/3", L"Run", 100},
     };
     int index = 0;
     for (const Step& step : steps) {
@@ -408,6 +419,9 @@ TEST_F(IntervalTimerDialogTest, PauseKeepsTheCountAndAChangeWhilePausedEndsTheSe
         }
         case TypeThreeSeconds:
             Type(dialog, IntervalTimerDialog::SecondsEdit, L"3");
+            break;
+        case SpinSecondsDown:
+            Spin(dialog, IntervalTimerDialog::SecondsSpin, SB_LINEDOWN);
             break;
         }
         EXPECT_EQ(step.state, p->m_intervalState);
@@ -455,5 +469,32 @@ TEST_F(IntervalTimerSnapshotFilesTest, ASeriesIntoAFolderThatCannotBeMadeStopsAt
                         m_pictures);
     Tick(dialog);
     EXPECT_EQ(1u, g_told.size()) << "told once";
+    SetMessageBoxPresenter(previous);
+}
+
+TEST_F(IntervalTimerSnapshotFilesTest, WithNoPictureToTakeASnapshotIsToldAndASeriesStopsAtItsFirst) {
+    // The program's playback engine before a recording is opened: no frame and no picture.
+    PreviewEngineFactory engines = CurrentPreviewEngineFactory();
+    engines.createPlayback = DefaultPreviewEngineFactory().createPlayback;
+    ReplacePreviewEngineFactory(engines);
+    Start();
+    ASSERT_EQ(S_OK, m_preview.object->SwitchMode(WindowPreview::ModePlayback));
+    MessageBoxPresenter previous = SetMessageBoxPresenter(KeepNotice);
+    const std::wstring told = GetLocalizedString(L"Snapshot not saved: there is no picture yet") + L"\n" + m_pictures;
+
+    // A press in full view, where the bars are hidden, is told in a box.
+    g_told.clear();
+    Command(ToolbarCommand::FullView, 0);
+    Command(ToolbarCommand::Snapshot);
+    ASSERT_EQ(1u, g_told.size()) << "a snapshot press that saved nothing said nothing";
+    EXPECT_EQ(told, g_told[0]);
+    Command(ToolbarCommand::FullView, 1);
+
+    g_told.clear();
+    HWND dialog = RunThreeAtTwoSecondsByHand();
+    Tick(dialog);
+    Tick(dialog);
+    ExpectStoppedSaying(dialog, *m_preview.object, L"0/3", L"Snapshot not saved: there is no picture yet", m_pictures);
+    EXPECT_TRUE(FilesIn(m_pictures).empty());
     SetMessageBoxPresenter(previous);
 }
