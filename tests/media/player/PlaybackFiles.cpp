@@ -109,12 +109,4 @@ const Files& Get() {
     return files;
 }
 
-ULONGLONG ProcessCpuMilliseconds() {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return 0;
-    auto value = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-    return (value(kernel) + value(user)) / 10000;
-}
-
 } // namespace PlaybackFiles

@@ -1,6 +1,6 @@
 #pragma once
 // The recordings the playback tests play, written at run time from the committed camera
-// frames, and the small waits and process counters those tests share.
+// frames, and the small wait those tests share.
 
 #include <windows.h>
 
@@ -49,8 +49,5 @@ template <class Done> bool WaitFor(Done done, DWORD timeoutMs = 10000) {
     }
     return true;
 }
-
-// User and kernel time this process has used, in milliseconds.
-ULONGLONG ProcessCpuMilliseconds();
 
 } // namespace PlaybackFiles
