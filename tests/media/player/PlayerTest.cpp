@@ -120,6 +120,41 @@ private:
     std::thread m_thread; // last: it starts once the events exist
 };
 
+// Holds the player's event thread, once, where it has decided to end, until the gate opens or
+// the holder goes.
+class HeldEventThreadEnd {
+public:
+    HeldEventThreadEnd()
+        : m_held(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_gate(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        s_held = m_held.Get();
+        s_gate = m_gate.Get();
+        s_armed = 1;
+        PlayerHooks hooks = PlayerCurrentHooks();
+        hooks.eventThreadEnding = Hold;
+        m_previous = PlayerReplaceHooks(hooks);
+    }
+    ~HeldEventThreadEnd() {
+        SetEvent(m_gate.Get());
+        PlayerReplaceHooks(m_previous);
+    }
+    bool WaitHeld() { return WaitForSingleObject(m_held.Get(), 10000) == WAIT_OBJECT_0; }
+
+private:
+    static void Hold() {
+        if (InterlockedExchange(&s_armed, 0)) {
+            SetEvent(s_held);
+            WaitForSingleObject(s_gate, 20000);
+        }
+    }
+
+    static inline HANDLE s_held = nullptr;
+    static inline HANDLE s_gate = nullptr;
+    static inline volatile LONG s_armed = 0;
+    UniqueKernelHandle m_held;
+    UniqueKernelHandle m_gate;
+    PlayerHooks m_previous;
+};
+
 class Player : public testing::Test {
 protected:
     void SetUp() override {
@@ -264,6 +299,23 @@ TEST_F(Player, StopRewindsAndNothingPlaysUntilTheNextOpen) {
     }
     const long samplesBefore = callback->Samples();
     EXPECT_TRUE(WaitFor([&] { return callback->Samples() > samplesBefore; })) << "the last open did not play";
+}
+
+TEST_F(Player, APlayRightAfterAPauseStillReportsTheEnd) {
+    ASSERT_EQ(0, PlayerOpen(Get().longQuadrants.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return callback->Samples() >= 1; }));
+    {
+        // The play comes after the paused player's event thread decided to end and before
+        // that thread is gone.
+        HeldEventThreadEnd held;
+        PlayerPause();
+        ASSERT_TRUE(held.WaitHeld()) << "the event thread did not end after the pause";
+        PlayerPlay();
+    }
+    LONGLONG duration = 0;
+    PlayerGetDuration(&duration);
+    PlayerSeek(duration - kSecond);
+    EXPECT_TRUE(WaitFor([&] { return callback->completions == 1; })) << "the end of playback was not reported";
 }
 
 TEST_F(Player, FailedOpensReportFailureAndStillCallOnStart) {
