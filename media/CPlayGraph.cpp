@@ -106,8 +106,12 @@ HRESULT CPlayGraph::Open(const wchar_t* path) {
         if (control) {
             hr = control->Run();
             WriteLog("Run play graph. hr = 0x%X", Hex(hr));
-            CritSecGuard guard(m_lock);
-            m_stopFlag = 0;
+            {
+                CritSecGuard guard(m_lock);
+                m_stopFlag = 0;
+            }
+            if (const auto hook = PlayerCurrentHooks().graphRunning)
+                hook();
         }
     }
     if (SUCCEEDED(hr)) {
@@ -576,13 +580,17 @@ void CPlayGraph::SaveGraph() {
 void CPlayGraph::StartEventThreadLocked() {
     if (m_eventThreadRunning || !m_events)
         return;
-    m_eventThread.Reset(); // a thread that has ended
+    // The last thread has decided to end but may not be gone yet: the new one waits for it
+    // before anything else, so that each is waited for until it has ended.
+    UniqueKernelHandle previous = std::move(m_eventThread);
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, EventThreadProc, this, 0, &id);
     if (!thread) {
         WriteLog("Create play event thread failed. error = %u", static_cast<unsigned>(GetLastError()));
+        m_eventThread = std::move(previous);
         return;
     }
+    m_endingEventThread = std::move(previous);
     m_eventThread.Reset(thread);
     m_eventThreadRunning = true;
 }
@@ -612,20 +620,28 @@ DWORD WINAPI CPlayGraph::EventThreadProc(void* parameter) {
 void CPlayGraph::EventThread() {
     // The thread keeps its own reference, so a teardown cannot release the interface under it.
     ComPointer<IMediaEvent> events;
+    UniqueKernelHandle previous;
     {
         CritSecGuard guard(m_lock);
         events = m_events;
+        previous = std::move(m_endingEventThread);
     }
+    if (previous)
+        WaitForSingleObject(previous.Get(), INFINITE);
     HANDLE queue = nullptr;
     if (events && FAILED(events->GetEventHandle(reinterpret_cast<OAEVENT*>(&queue))))
         queue = nullptr;
 
     bool complete = false;
-    while (!complete) {
+    for (;;) {
         {
             CritSecGuard guard(m_lock);
-            if (!m_events || m_stopFlag)
+            // Deciding to end and no longer counting as running are one step: a play that comes
+            // after it starts a new thread instead of counting on this one.
+            if (complete || !m_events || m_stopFlag) {
+                m_eventThreadRunning = false;
                 break;
+            }
         }
         // Waits for the graph's next event or for a request to end; never spins.
         HANDLE waits[2] = {m_wakeEvent.Get(), queue};
@@ -638,10 +654,8 @@ void CPlayGraph::EventThread() {
                 complete = true;
         }
     }
-    {
-        CritSecGuard guard(m_lock);
-        m_eventThreadRunning = false;
-    }
+    if (const auto hook = PlayerCurrentHooks().eventThreadEnding)
+        hook();
     if (complete)
         PlayerNotifyComplete();
 }

@@ -63,7 +63,8 @@ private:
     void LogAudioRenderers();
     void SaveGraph();
 
-    // Starts the event thread unless one is running. Caller holds m_lock.
+    // Starts the event thread unless one is running (one that has decided to end is not). Caller
+    // holds m_lock.
     void StartEventThreadLocked();
     // Asks the event thread to end and waits for it.
     void EndEventThread();
@@ -85,8 +86,11 @@ private:
     ComPointer<IBaseFilter> m_sourceFilter;  // guarded by m_lock
     ComPointer<IBaseFilter> m_videoDecoder;  // guarded by m_lock
     CPalySampleGrabberCB m_frameCallback;
-    UniqueKernelHandle m_eventThread;  // guarded by m_lock
-    bool m_eventThreadRunning = false; // guarded by m_lock
+    UniqueKernelHandle m_eventThread; // guarded by m_lock
+    // The thread before m_eventThread, which had decided to end when the new one was started;
+    // the new one takes it and waits for it first. Guarded by m_lock.
+    UniqueKernelHandle m_endingEventThread;
+    bool m_eventThreadRunning = false; // guarded by m_lock; cleared when the thread decides to end
     LONG m_stopFlag = 0;               // guarded by m_lock; 1 after a pause or stop
     UniqueKernelHandle m_wakeEvent;    // wakes the event thread to see the stop flag
     CCritSec m_seekLock;               // the player lock: one seek at a time

@@ -89,20 +89,17 @@ HRESULT DShowPlay::Open(std::wstring path) {
     m_shortFrameLogged = false;
     if (PlayerSetCallback(this) != 0)
         return E_FAIL;
+    // OnStart takes the new file's frames and end from before its graph runs.
     if (PlayerOpen(m_path.c_str()) != 0) {
         LOG_AT_HERE("PlayerOpen failed");
+        StopWorkerThreads(); // frames stay ignored
+        m_playing = false;
         TellCannotPlay();
-        return E_FAIL; // frames stay ignored
+        return E_FAIL;
     }
-    m_resync = true;
-    m_ended = false;
-    m_decodeStop = false;
-    m_opened = true;
     if (PlayerSetVolume(m_volume) != 0)
         return E_FAIL;
-    m_playing = true;
 
-    PlayerGetDuration(&m_duration);
     wchar_t text[256];
     FormatTime(text, ARRAYSIZE(text), m_duration / kUnitsPerSecond);
     m_durationText.Set(text);

@@ -14,10 +14,12 @@
 // clock thread and the time texts).
 //
 // Threads: Open, the transport, Seek and SetVolume run on the user-interface thread, OnStart
-// too (inside PlayerOpen); OnSample on the player's streaming thread; OnComplete on the player's
-// event thread; the decode thread and the clock thread are the engine's own. Open, Stop and the
-// destructor end both threads and always wait for them until they have ended (one that takes
-// more than 5 s is logged as a fault), so there is never more than one of each.
+// too (inside PlayerOpen, before the new graph runs: the file's frames and end are taken from
+// then on, also those that come before PlayerOpen returns); OnSample on the player's streaming
+// thread; OnComplete on the player's event thread; the decode thread and the clock thread are
+// the engine's own. Open, Stop and the destructor end both threads and always wait for them
+// until they have ended (one that takes more than 5 s is logged as a fault), so there is never
+// more than one of each.
 // Locks: m_playLock is held by Open around the player calls and by the decode thread while it
 // decodes and draws; m_poolLock guards the frame pool and is held only to move or fill a
 // buffer; m_threadLock guards the thread handles. The flags are atomics.
@@ -101,10 +103,10 @@ private:
     EngineNotification::PostedText m_durationText;
     EngineNotification::PostedText m_resolutionText;
     std::atomic<LONG> m_positionPermille{0};
-    LONGLONG m_duration = 0;                 // set by Open while neither thread runs
+    LONGLONG m_duration = 0;                 // set by OnStart before the graph runs
     std::atomic<LONGLONG> m_seekPosition{0}; // user-interface and event thread
     std::atomic<bool> m_ended{false};
-    int m_frameWidth = 0;  // set by OnStart while neither thread runs
+    int m_frameWidth = 0;  // set by OnStart before the graph runs
     int m_frameHeight = 0; // likewise
     std::atomic<bool> m_playing{false};
     int m_volume = 50;

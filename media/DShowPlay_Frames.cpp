@@ -12,6 +12,7 @@
 #include "drawing/EngineNotification.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Log.h"
+#include "media/Player.h"
 #include "media/VideoFormatBlock.h"
 
 namespace {
@@ -83,6 +84,16 @@ HRESULT DShowPlay::OnStart(GUID subtype, int width, int height) {
     } else {
         m_pool.Free();
     }
+    // Called inside PlayerOpen once the old graph is torn down and before the new one runs: its
+    // first frames and its end can come before PlayerOpen returns, and are this file's from here
+    // on. A failed open ignores frames again.
+    m_duration = 0;
+    PlayerGetDuration(&m_duration);
+    m_resync = true;
+    m_ended = false;
+    m_decodeStop = false;
+    m_playing = true;
+    m_opened = true;
     return hr;
 }
 

@@ -51,6 +51,18 @@ CallbackHolder& Holder() {
 
 CallbackHolder& g_callbackHolder = Holder();
 
+struct HooksHolder {
+    CCritSec lock;
+    PlayerHooks hooks; // guarded by lock
+};
+
+HooksHolder& Hooks() {
+    static HooksHolder holder;
+    return holder;
+}
+
+HooksHolder& g_hooksHolder = Hooks();
+
 ComPointer<ICoravelPlayCallback> CurrentCallback() {
     CritSecGuard guard(g_callbackHolder.lock);
     return g_callbackHolder.callback;
@@ -158,4 +170,16 @@ int PlayerForwardFrame(BYTE* buffer, long length, int width, int height, GUID su
     if (callback)
         callback->OnSample(buffer, length, width, height, subtype, time);
     return 0;
+}
+
+PlayerHooks PlayerReplaceHooks(const PlayerHooks& hooks) {
+    CritSecGuard guard(g_hooksHolder.lock);
+    const PlayerHooks previous = g_hooksHolder.hooks;
+    g_hooksHolder.hooks = hooks;
+    return previous;
+}
+
+PlayerHooks PlayerCurrentHooks() {
+    CritSecGuard guard(g_hooksHolder.lock);
+    return g_hooksHolder.hooks;
 }

@@ -43,3 +43,13 @@ int PlayerNotifyStart();
 int PlayerNotifyComplete();
 int PlayerDeliverFrame(BYTE* buffer, long length, double time);
 int PlayerForwardFrame(BYTE* buffer, long length, int width, int height, GUID subtype, double time);
+
+// Points where tests hold the player's threads to steer a race; the program sets none. Each
+// is called, when set, on the thread named.
+struct PlayerHooks {
+    void (*eventThreadEnding)() = nullptr; // the event thread, once it has decided to end
+    void (*graphRunning)() = nullptr;      // the opening thread, once the new graph was told to run
+};
+// Installs `hooks` for every later call and returns those it replaces.
+PlayerHooks PlayerReplaceHooks(const PlayerHooks& hooks);
+PlayerHooks PlayerCurrentHooks();

@@ -15,7 +15,9 @@
 #include "PlaybackFiles.h"
 #include "app/CommandCodes.h"
 #include "drawing/TipInfo.h"
+#include "foundation/SharedObject.h"
 #include "foundation/Settings.h"
+#include "foundation/UniqueHandle.h"
 #include "media/DShowPlay.h"
 #include "media/Player.h"
 #include "tests/support/CommandRecordingParent.h"
@@ -94,6 +96,60 @@ private:
     static inline DWORD s_testThread = 0;
     static inline volatile LONG s_armed = 0;
     DrawDevice::Seams m_previous;
+};
+
+// Holds the next open, once, where its graph was told to run, until the file's first frame
+// has reached the engine: a frame that comes before the open returns.
+class FirstFrameBeforeOpenReturns {
+public:
+    explicit FirstFrameBeforeOpenReturns(DShowPlay* engine) : m_frame(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        s_engine = engine;
+        s_frame = m_frame.Get();
+        s_held = false;
+        s_armed = 1;
+        PlayerHooks hooks = PlayerCurrentHooks();
+        hooks.graphRunning = Hold;
+        m_previous = PlayerReplaceHooks(hooks);
+    }
+    ~FirstFrameBeforeOpenReturns() { PlayerReplaceHooks(m_previous); }
+    // Whether the open was held until its first frame had reached the engine.
+    bool Held() const { return s_held; }
+
+private:
+    // Passes everything on to the engine and signals the first frame once the engine has it.
+    class Forwarder : public ICoravelPlayCallback {
+    public:
+        using Interfaces = InterfaceList<ICoravelPlayCallback>;
+        virtual ~Forwarder() = default;
+        HRESULT STDMETHODCALLTYPE OnStart(GUID subtype, int width, int height) override {
+            return s_engine->OnStart(subtype, width, height);
+        }
+        HRESULT STDMETHODCALLTYPE OnComplete() override { return s_engine->OnComplete(); }
+        HRESULT STDMETHODCALLTYPE OnSample(BYTE* buffer, long length, int width, int height, GUID subtype,
+                                           double time) override {
+            const HRESULT hr = s_engine->OnSample(buffer, length, width, height, subtype, time);
+            SetEvent(s_frame);
+            return hr;
+        }
+    };
+
+    static void Hold() {
+        if (!InterlockedExchange(&s_armed, 0))
+            return;
+        ComPointer<ICoravelPlayCallback> forwarder;
+        if (FAILED(SharedObject<Forwarder>::Create(forwarder.ReleaseAndGetAddressOf())))
+            return;
+        PlayerSetCallback(forwarder);
+        s_held = WaitForSingleObject(s_frame, 10000) == WAIT_OBJECT_0;
+        PlayerSetCallback(s_engine);
+    }
+
+    static inline DShowPlay* s_engine = nullptr;
+    static inline HANDLE s_frame = nullptr;
+    static inline bool s_held = false;
+    static inline volatile LONG s_armed = 0;
+    UniqueKernelHandle m_frame;
+    PlayerHooks m_previous;
 };
 
 } // namespace
@@ -293,6 +349,21 @@ TEST_F(PlaybackEngine, DraggingTheSliderPausesAPlayingFileAndTheReleaseResumesIt
     ASSERT_TRUE(PumpUntilMarkerTicks(400));
     EXPECT_EQ(released, PlayerPosition());
     EXPECT_EQ(1, Count(EngineNotification::PlaybackEnded));
+}
+
+TEST_F(PlaybackEngine, AFrameThatComesBeforeTheOpenReturnsIsShown) {
+    ASSERT_NO_FATAL_FAILURE(MakeRenderTarget());
+    const int endsBefore = Count(EngineNotification::PlaybackEnded);
+    {
+        FirstFrameBeforeOpenReturns hold(m_engine);
+        ASSERT_EQ(S_OK, m_engine->Open(Get().oneFrame));
+        ASSERT_TRUE(hold.Held()) << "the frame did not come while the open was held";
+    }
+    EXPECT_TRUE(Until([&] { return Count(EngineNotification::PlaybackEnded) > endsBefore; })) << "no end of stream";
+    // The file's only frame is its picture: the quadrants replace the magenta end of the file
+    // before.
+    EXPECT_TRUE(Until([&] { return ShowsQuadrants(); }))
+        << "the frame that came before the open returned was not shown";
 }
 
 TEST_F(PlaybackEngine, DamagedOversizedAndUnusualFramesNeverStopPlayback) {

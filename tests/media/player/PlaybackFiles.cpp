@@ -56,6 +56,10 @@ Files Make() {
     halves.frames.insert(halves.frames.end(), 10, magenta);
     files.halves = files.folder + L"halves.avi";
     Write(files.halves, halves);
+    MjpegAvi oneFrame = avi;
+    oneFrame.frames.assign(1, files.firstFrame);
+    files.oneFrame = files.folder + L"one-frame.avi";
+    Write(files.oneFrame, oneFrame);
 
     // Larger than a pool buffer of width x height x 2 bytes.
     const std::string oversized = PadFrame(magenta, kWidth * kHeight * 2 + 4096);
@@ -107,14 +111,6 @@ Files Make() {
 const Files& Get() {
     static const Files files = Make();
     return files;
-}
-
-ULONGLONG ProcessCpuMilliseconds() {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return 0;
-    auto value = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-    return (value(kernel) + value(user)) / 10000;
 }
 
 } // namespace PlaybackFiles

@@ -1,6 +1,6 @@
 #pragma once
 // The recordings the playback tests play, written at run time from the committed camera
-// frames, and the small waits and process counters those tests share.
+// frames, and the small wait those tests share.
 
 #include <windows.h>
 
@@ -20,6 +20,7 @@ struct Files {
     std::wstring longQuadrants;  // 600 quadrant frames (60 s): still playing however busy the PC is
     std::wstring noTables;       // 20 quadrant frames without Huffman tables, then 5 magenta ones
     std::wstring halves;         // 10 quadrant frames, then 10 magenta ones
+    std::wstring oneFrame;       // 1 quadrant frame (0.1 s)
     std::wstring damaged;        // quadrants, a damaged frame, an oversized one, then magenta
     std::wstring cutShort;       // the quadrant file cut off in the middle of its frames
     std::wstring notAvi;         // a file of another type (".mp4") that no source reads
@@ -49,8 +50,5 @@ template <class Done> bool WaitFor(Done done, DWORD timeoutMs = 10000) {
     }
     return true;
 }
-
-// User and kernel time this process has used, in milliseconds.
-ULONGLONG ProcessCpuMilliseconds();
 
 } // namespace PlaybackFiles

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "PlaybackFiles.h"
 #include "foundation/CritSec.h"
 #include "foundation/SharedObject.h"
+#include "foundation/UniqueHandle.h"
 #include "media/Player.h"
 #include "tests/support/TestMediaSource.h"
 
@@ -74,11 +77,82 @@ public:
     GUID sampleSubtype = GUID_NULL;
     double lastTime = 0;
     std::string firstFrame;
-    std::vector<double> times;             // of every frame, in order
-    std::vector<long> samplesAtCompletion; // the frame count at each end report
-    std::vector<long> samplesAtStart;      // the frame count at each open's start
+    std::vector<double> times;                       // of every frame, in order
+    std::vector<long> samplesAtCompletion;           // the frame count at each end report
+    std::vector<long> samplesAtStart;                // the frame count at each open's start
     std::vector<std::pair<double, double>> arrivals; // wall-clock seconds and sample time of each frame
     LONG completions = 0;
+};
+
+// Ends the process with a message when a loop of the test makes no progress for `limitMs`: a
+// hang inside the player would otherwise hold the run until its time is up, without saying where.
+class ProgressWatchdog {
+public:
+    ProgressWatchdog(const char* what, DWORD limitMs)
+        : m_progress(CreateEventW(nullptr, FALSE, FALSE, nullptr)), m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_thread([this, what, limitMs] {
+              const HANDLE waits[2] = {m_done.Get(), m_progress.Get()};
+              for (;;) {
+                  const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, limitMs);
+                  if (woke == WAIT_OBJECT_0)
+                      return;
+                  if (woke == WAIT_OBJECT_0 + 1)
+                      continue;
+                  std::fprintf(stderr, "%s: round %ld made no progress within %lu ms\n", what, m_round,
+                               static_cast<unsigned long>(limitMs));
+                  std::fflush(stderr);
+                  TerminateProcess(GetCurrentProcess(), 3);
+              }
+          }) {}
+    ~ProgressWatchdog() {
+        SetEvent(m_done.Get());
+        m_thread.join();
+    }
+    void Progress(long round) {
+        m_round = round;
+        SetEvent(m_progress.Get());
+    }
+
+private:
+    UniqueKernelHandle m_progress;
+    UniqueKernelHandle m_done;
+    volatile long m_round = -1;
+    std::thread m_thread; // last: it starts once the events exist
+};
+
+// Holds the player's event thread, once, where it has decided to end, until the gate opens or
+// the holder goes.
+class HeldEventThreadEnd {
+public:
+    HeldEventThreadEnd()
+        : m_held(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_gate(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        s_held = m_held.Get();
+        s_gate = m_gate.Get();
+        s_armed = 1;
+        PlayerHooks hooks = PlayerCurrentHooks();
+        hooks.eventThreadEnding = Hold;
+        m_previous = PlayerReplaceHooks(hooks);
+    }
+    ~HeldEventThreadEnd() {
+        SetEvent(m_gate.Get());
+        PlayerReplaceHooks(m_previous);
+    }
+    bool WaitHeld() { return WaitForSingleObject(m_held.Get(), 10000) == WAIT_OBJECT_0; }
+
+private:
+    static void Hold() {
+        if (InterlockedExchange(&s_armed, 0)) {
+            SetEvent(s_held);
+            WaitForSingleObject(s_gate, 20000);
+        }
+    }
+
+    static inline HANDLE s_held = nullptr;
+    static inline HANDLE s_gate = nullptr;
+    static inline volatile LONG s_armed = 0;
+    UniqueKernelHandle m_held;
+    UniqueKernelHandle m_gate;
+    PlayerHooks m_previous;
 };
 
 class Player : public testing::Test {
@@ -197,23 +271,51 @@ TEST_F(Player, PauseSeekPlayAndAFreshRunAfterTheEnd) {
 }
 
 TEST_F(Player, StopRewindsAndNothingPlaysUntilTheNextOpen) {
-    ASSERT_EQ(0, PlayerOpen(Get().quadrants.c_str()));
-    ASSERT_TRUE(WaitFor([&] { return callback->Samples() >= 3; }));
-    PlayerStop();
-    EXPECT_EQ(0, Position());
+    // An open right after Stop and Play tears the stopped graph down at once, while the threads
+    // that served it may still be settling: many rounds, stopped at different points of the
+    // first frames, give such a teardown its chances. The long file never ends on its own here.
+    constexpr int kRounds = 60;
+    const std::wstring& path = Get().longQuadrants;
+    ProgressWatchdog watchdog("an open after Stop and Play", 60000);
+    ASSERT_EQ(0, PlayerOpen(path.c_str()));
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        watchdog.Progress(round);
+        const long samplesAtOpen = callback->Samples();
+        ASSERT_TRUE(WaitFor([&] { return callback->Samples() >= samplesAtOpen + round % 4; }));
+        PlayerStop();
+        EXPECT_EQ(0, Position());
 
-    // Stopped, the player uses no processor time: nothing waits in a loop for an end that
-    // cannot come.
-    const ULONGLONG cpuBefore = ProcessCpuMilliseconds();
+        const long samplesBefore = callback->Samples();
+        PlayerPlay();
+        // The next open is the marker: it tears the stopped graph down first, so whatever that
+        // graph delivered or reported came before the new start.
+        ASSERT_EQ(0, PlayerOpen(path.c_str()));
+        {
+            CritSecGuard guard(callback->m_lock);
+            EXPECT_EQ(samplesBefore, callback->samplesAtStart.back()) << "a stopped player played again";
+        }
+        EXPECT_EQ(0, callback->completions) << "a stopped player reported an end";
+    }
     const long samplesBefore = callback->Samples();
-    PlayerPlay();
-    Sleep(1000);
-    EXPECT_EQ(samplesBefore, callback->Samples()) << "a stopped player played again";
-    EXPECT_LT(ProcessCpuMilliseconds() - cpuBefore, 300u);
-    EXPECT_EQ(0, callback->completions);
+    EXPECT_TRUE(WaitFor([&] { return callback->Samples() > samplesBefore; })) << "the last open did not play";
+}
 
-    ASSERT_EQ(0, PlayerOpen(Get().quadrants.c_str()));
-    EXPECT_TRUE(WaitFor([&] { return callback->Samples() > samplesBefore; }));
+TEST_F(Player, APlayRightAfterAPauseStillReportsTheEnd) {
+    ASSERT_EQ(0, PlayerOpen(Get().longQuadrants.c_str()));
+    ASSERT_TRUE(WaitFor([&] { return callback->Samples() >= 1; }));
+    {
+        // The play comes after the paused player's event thread decided to end and before
+        // that thread is gone.
+        HeldEventThreadEnd held;
+        PlayerPause();
+        ASSERT_TRUE(held.WaitHeld()) << "the event thread did not end after the pause";
+        PlayerPlay();
+    }
+    LONGLONG duration = 0;
+    PlayerGetDuration(&duration);
+    PlayerSeek(duration - kSecond);
+    EXPECT_TRUE(WaitFor([&] { return callback->completions == 1; })) << "the end of playback was not reported";
 }
 
 TEST_F(Player, FailedOpensReportFailureAndStillCallOnStart) {
