@@ -155,7 +155,20 @@ TEST_F(WidgetDrawingTest, WidgetsMadeTogetherAreEachReadyAndDrawnWithoutAnyoneWa
                 return false;
         return true;
     };
-    ASSERT_TRUE(TestSupport::PumpMessagesUntil(allReady, 60000)) << "a widget never got ready";
+    auto drewOffWindowThread = [&] {
+        for (int i = 0; i < kRows; ++i)
+            if (sliders[i].object->drawsOffWindowThread.load() || labels[i].object->drawsOffWindowThread.load())
+                return true;
+        return false;
+    };
+    // A draw off the window's thread ends the wait at once: it may never return.
+    const bool ready = TestSupport::PumpMessagesUntil([&] { return allReady() || drewOffWindowThread(); }, 60000);
+    for (int i = 0; i < kRows; ++i) {
+        EXPECT_EQ(0, sliders[i].object->drawsOffWindowThread.load())
+            << "slider " << i << " drew off its window's thread";
+        EXPECT_EQ(0, labels[i].object->drawsOffWindowThread.load()) << "label " << i << " drew off its window's thread";
+    }
+    ASSERT_TRUE(ready && allReady()) << "a widget never got ready";
 
     // Nothing here asks for a paint: the widgets draw themselves once they can.
     const HWND parent = HandleOf(m_parent->Window());
@@ -177,10 +190,9 @@ TEST_F(WidgetDrawingTest, WidgetsMadeTogetherAreEachReadyAndDrawnWithoutAnyoneWa
     EXPECT_TRUE(TestSupport::PumpMessagesUntil(allDrawn, 10000)) << "a widget was left undrawn";
     for (int i = 0; i < kRows; ++i) {
         EXPECT_GT(sliders[i].object->draws.load(), 0) << "slider " << i;
-        EXPECT_EQ(0, sliders[i].object->drawsOffWindowThread.load())
-            << "slider " << i << " drew off its window's thread";
         EXPECT_GT(labels[i].object->draws.load(), 0) << "label " << i;
-        EXPECT_EQ(0, labels[i].object->drawsOffWindowThread.load()) << "label " << i << " drew off its window's thread";
+        EXPECT_EQ(0, sliders[i].object->drawsOffWindowThread.load() + labels[i].object->drawsOffWindowThread.load())
+            << "row " << i << " drew off its window's thread";
     }
 }
 
