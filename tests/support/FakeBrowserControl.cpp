@@ -3,6 +3,8 @@
 #include <exdispid.h>
 #include <olectl.h>
 
+#include "tests/support/OwnedComObject.h"
+
 namespace TestSupport {
 
 namespace {
@@ -13,12 +15,10 @@ FakeBrowserControl* g_latest = nullptr;
 
 // The control itself: the OLE object, its in-place object, the browser and the container of
 // its event connection point. Every interface not needed by a host returns E_NOTIMPL.
-class FakeBrowserControl::Object : public IOleObject,
-                                   public IOleInPlaceObject,
-                                   public IWebBrowser2,
-                                   public IConnectionPointContainer {
+class FakeBrowserControl::Object
+    : public OwnedDispatchObject<IOleObject, IOleInPlaceObject, IWebBrowser2, IConnectionPointContainer> {
 public:
-    explicit Object(FakeBrowserControl* owner) : m_owner(owner) {}
+    explicit Object(FakeBrowserControl* owner) : OwnedDispatchObject(&owner->m_references), m_owner(owner) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
@@ -38,8 +38,6 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_owner->m_references); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_owner->m_references); }
 
     // IOleObject
     HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
@@ -134,12 +132,6 @@ public:
     // IOleWindow
     HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(WINBOOL) override { return E_NOTIMPL; }
     // IWebBrowser2 and its bases
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE Navigate(BSTR url, VARIANT* flags, VARIANT*, VARIANT*, VARIANT*) override {
         Navigation navigation;
         navigation.url = url ? url : L"";
@@ -239,9 +231,9 @@ private:
 };
 
 // The connection point of DWebBrowserEvents2: one sink at a time, held while advised.
-class FakeBrowserControl::EventPoint : public IConnectionPoint {
+class FakeBrowserControl::EventPoint : public OwnedComObject<IConnectionPoint> {
 public:
-    explicit EventPoint(FakeBrowserControl* owner) : m_owner(owner) {}
+    explicit EventPoint(FakeBrowserControl* owner) : OwnedComObject(&owner->m_references), m_owner(owner) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
@@ -253,8 +245,6 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_owner->m_references); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_owner->m_references); }
 
     HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override {
         if (!sink || !cookie)

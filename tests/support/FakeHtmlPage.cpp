@@ -1,5 +1,7 @@
 #include "tests/support/FakeHtmlPage.h"
 
+#include "tests/support/OwnedComObject.h"
+
 namespace TestSupport {
 
 namespace {
@@ -25,9 +27,10 @@ template <class I> HRESULT HandOut(I* object, I** out) {
 
 // A node of the page: the document node, a top-level node or an element. Answers as
 // IHTMLDOMNode and IHTMLElement; what a walk does not use returns E_NOTIMPL.
-class FakeHtmlPage::Node : public IHTMLElement, public IHTMLDOMNode {
+class FakeHtmlPage::Node : public OwnedDispatchObject<IHTMLElement, IHTMLDOMNode> {
 public:
-    Node(FakeHtmlPage* page, LONG type, std::wstring name) : m_page(page), m_type(type), m_name(std::move(name)) {}
+    Node(FakeHtmlPage* page, LONG type, std::wstring name)
+        : OwnedDispatchObject(&page->m_references), m_page(page), m_type(type), m_name(std::move(name)) {}
 
     Node* parent = nullptr;
     Node* firstChild = nullptr;
@@ -47,14 +50,6 @@ public:
             return E_NOINTERFACE;
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_page->m_references); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_page->m_references); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
     }
 
     // IHTMLElement: a string attribute is kept as given.
@@ -213,9 +208,9 @@ private:
 };
 
 // The page's links, as getElementsByTagName("a") gives them.
-class FakeHtmlPage::Links : public IHTMLElementCollection {
+class FakeHtmlPage::Links : public OwnedDispatchObject<IHTMLElementCollection> {
 public:
-    explicit Links(FakeHtmlPage* page) : m_page(page) {}
+    explicit Links(FakeHtmlPage* page) : OwnedDispatchObject(&page->m_references), m_page(page) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
@@ -227,14 +222,6 @@ public:
         *out = static_cast<IHTMLElementCollection*>(this);
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_page->m_references); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_page->m_references); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
     }
 
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override {
@@ -265,9 +252,9 @@ private:
 };
 
 // The document: IHTMLDocument2 (no body) and IHTMLDocument3.
-class FakeHtmlPage::HtmlDocument : public IHTMLDocument2, public IHTMLDocument3 {
+class FakeHtmlPage::HtmlDocument : public OwnedDispatchObject<IHTMLDocument2, IHTMLDocument3> {
 public:
-    explicit HtmlDocument(FakeHtmlPage* page) : m_page(page) {}
+    explicit HtmlDocument(FakeHtmlPage* page) : OwnedDispatchObject(&page->m_references), m_page(page) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
@@ -282,14 +269,6 @@ public:
             return E_NOINTERFACE;
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_page->m_references); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_page->m_references); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
     }
 
     // IHTMLDocument2
