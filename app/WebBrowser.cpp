@@ -341,7 +341,10 @@ void WebBrowser::OnDocumentComplete(IDispatch* frame) {
     ComPointer<IHTMLElementCollection> anchors;
     Bstr tag(L"a");
     document3->getElementsByTagName(tag.Get(), anchors.ReleaseAndGetAddressOf());
-    RewriteTopLevelNodes(document3);
+    // A failed call of the walk over the top-level nodes ends the handling here, the links
+    // left as the page has them.
+    if (FAILED(RewriteTopLevelNodes(document3)))
+        return;
     // Every link of the page opens in a window of its own, never inside the about box.
     long count = 0;
     if (!anchors || FAILED(anchors->get_length(&count)))

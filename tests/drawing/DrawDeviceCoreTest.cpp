@@ -8,6 +8,7 @@
 
 #include "DrawDeviceTestAccess.h"
 #include "drawing/MediaBufferLock.h"
+#include "foundation/GraphicsFactories.h"
 #include "foundation/Localization.h"
 #include "foundation/Settings.h"
 #include "tests/support/PixelWindow.h"
@@ -182,4 +183,34 @@ TEST(DrawDeviceCore, CreateDeviceReportsTheFirstFailure) {
     // The window target cannot be made; the later steps that still succeed do not hide that.
     EXPECT_TRUE(FAILED(device.CreateDevice(gone)));
     EXPECT_EQ(nullptr, DrawDeviceTestAccess(device).WindowTarget());
+}
+
+TEST(DrawDeviceCore, WorkAreaFactoriesAreKeptWhenTheirWorkAreaGoesAndTakenAgain) {
+    // Two work areas at once each draw through a factory of their own, neither the bars' one.
+    ComPointer<ID2D1Factory> first, second;
+    {
+        DrawDevice a, b;
+        ASSERT_EQ(S_OK, a.CreateDevice(nullptr));
+        ASSERT_EQ(S_OK, b.CreateDevice(nullptr));
+        first = DrawDeviceTestAccess(a).Factory();
+        second = DrawDeviceTestAccess(b).Factory();
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first.Get(), second.Get()) << "two work areas share a factory";
+    }
+    ComPointer<ID2D1Factory> shared, sharedAgain;
+    ASSERT_EQ(S_OK, GetD2DFactory(shared.ReleaseAndGetAddressOf()));
+    ASSERT_EQ(S_OK, GetD2DFactory(sharedAgain.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(shared.Get(), sharedAgain.Get()) << "the bars' factory was made again";
+    EXPECT_NE(shared.Get(), first.Get());
+    EXPECT_NE(shared.Get(), second.Get());
+
+    // Both work areas are gone; their factories were kept (the references held here keep a new
+    // factory from taking their place) and the next two work areas draw through them again.
+    DrawDevice c, d;
+    ASSERT_EQ(S_OK, c.CreateDevice(nullptr));
+    ASSERT_EQ(S_OK, d.CreateDevice(nullptr));
+    const ID2D1Factory* taken[] = {DrawDeviceTestAccess(c).Factory(), DrawDeviceTestAccess(d).Factory()};
+    for (const ID2D1Factory* factory : taken)
+        EXPECT_TRUE(factory == first.Get() || factory == second.Get()) << "a work area made a new factory";
+    EXPECT_NE(taken[0], taken[1]) << "one factory was taken twice";
 }

@@ -25,6 +25,7 @@ public:
     float Zoom() const { return d.m_zoom; }
     bool OverlayVisible() const { return d.m_overlayVisible; }
     int WhiteBalancePanelShown() const { return d.m_whiteBalancePanelShown; }
+    ID2D1Factory* Factory() const { return d.m_pD2DFactory; }
     ID2D1HwndRenderTarget* WindowTarget() const { return d.m_pRenderTarget; }
     ID2D1Bitmap* FrameBitmap() const { return d.m_pFrameBitmap; }
     ID2D1BitmapRenderTarget* CanvasTarget() const { return d.m_pHwndCRT; }

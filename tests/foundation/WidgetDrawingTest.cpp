@@ -37,6 +37,22 @@ RECT Box(int left, int top, int width, int height) {
     return RECT{left, top, left + width, top + height};
 }
 
+// A widget that counts its draws, and those made on a thread other than its window's.
+template <class Widget> class DrawThreadRecorder : public Widget {
+public:
+    std::atomic<int> draws{0};
+    std::atomic<int> drawsOffWindowThread{0};
+
+protected:
+    // Lock held, with the render target in place: its window is the widget's.
+    void PaintFace(D2D1_SIZE_F size) override {
+        ++draws;
+        if (GetWindowThreadProcessId(this->m_renderTarget->GetHwnd(), nullptr) != GetCurrentThreadId())
+            ++drawsOffWindowThread;
+        Widget::PaintFace(size);
+    }
+};
+
 } // namespace
 
 TEST_F(WidgetDrawingTest, EachWidgetDrawsItsFace) {
@@ -115,17 +131,20 @@ TEST_F(WidgetDrawingTest, EachWidgetDrawsItsFace) {
 
 TEST_F(WidgetDrawingTest, WidgetsMadeTogetherAreEachReadyAndDrawnWithoutAnyoneWaiting) {
     // A bar builds all its widgets at once and waits for none of them. Each still ends with its
-    // resources made and its face drawn, its value or text given before it could draw kept.
+    // resources made and its face drawn, its value or text given before it could draw kept, and
+    // every draw made on the window's thread: the resource threads make targets and apply the
+    // settings given before, but draws from them in flight together never returned under Wine.
     constexpr int kRows = 5;
-    CommandRecordingParent::Widget<Slider> sliders[kRows];
-    CommandRecordingParent::Widget<Text> labels[kRows];
+    CommandRecordingParent::Widget<DrawThreadRecorder<Slider>> sliders[kRows];
+    CommandRecordingParent::Widget<DrawThreadRecorder<Text>> labels[kRows];
     for (int i = 0; i < kRows; ++i) {
-        ASSERT_HRESULT_SUCCEEDED(m_parent->AddWidget<Slider>(10, 10 + 45 * i, 200, 40, &sliders[i], [](Slider* s) {
-            s->SetMinimum(0);
-            s->SetMaximum(100);
-            s->SetValue(50);
-        }));
-        ASSERT_HRESULT_SUCCEEDED(m_parent->AddWidget<Text>(240, 10 + 45 * i, 200, 40, &labels[i]));
+        ASSERT_HRESULT_SUCCEEDED(
+            m_parent->AddWidget<DrawThreadRecorder<Slider>>(10, 10 + 45 * i, 200, 40, &sliders[i], [](Slider* s) {
+                s->SetMinimum(0);
+                s->SetMaximum(100);
+                s->SetValue(50);
+            }));
+        ASSERT_HRESULT_SUCCEEDED(m_parent->AddWidget<DrawThreadRecorder<Text>>(240, 10 + 45 * i, 200, 40, &labels[i]));
         ComPointer<IText> label;
         ASSERT_HRESULT_SUCCEEDED(QueryText(labels[i].handler, label.ReleaseAndGetAddressOf()));
         label->SetText(L"Pellatix Pro");
@@ -136,7 +155,20 @@ TEST_F(WidgetDrawingTest, WidgetsMadeTogetherAreEachReadyAndDrawnWithoutAnyoneWa
                 return false;
         return true;
     };
-    ASSERT_TRUE(TestSupport::PumpMessagesUntil(allReady, 60000)) << "a widget never got ready";
+    auto drewOffWindowThread = [&] {
+        for (int i = 0; i < kRows; ++i)
+            if (sliders[i].object->drawsOffWindowThread.load() || labels[i].object->drawsOffWindowThread.load())
+                return true;
+        return false;
+    };
+    // A draw off the window's thread ends the wait at once: it may never return.
+    const bool ready = TestSupport::PumpMessagesUntil([&] { return allReady() || drewOffWindowThread(); }, 60000);
+    for (int i = 0; i < kRows; ++i) {
+        EXPECT_EQ(0, sliders[i].object->drawsOffWindowThread.load())
+            << "slider " << i << " drew off its window's thread";
+        EXPECT_EQ(0, labels[i].object->drawsOffWindowThread.load()) << "label " << i << " drew off its window's thread";
+    }
+    ASSERT_TRUE(ready && allReady()) << "a widget never got ready";
 
     // Nothing here asks for a paint: the widgets draw themselves once they can.
     const HWND parent = HandleOf(m_parent->Window());
@@ -156,6 +188,12 @@ TEST_F(WidgetDrawingTest, WidgetsMadeTogetherAreEachReadyAndDrawnWithoutAnyoneWa
         return true;
     };
     EXPECT_TRUE(TestSupport::PumpMessagesUntil(allDrawn, 10000)) << "a widget was left undrawn";
+    for (int i = 0; i < kRows; ++i) {
+        EXPECT_GT(sliders[i].object->draws.load(), 0) << "slider " << i;
+        EXPECT_GT(labels[i].object->draws.load(), 0) << "label " << i;
+        EXPECT_EQ(0, sliders[i].object->drawsOffWindowThread.load() + labels[i].object->drawsOffWindowThread.load())
+            << "row " << i << " drew off its window's thread";
+    }
 }
 
 namespace {
