@@ -8,8 +8,8 @@
 //   - the main window on the screen;
 //   - the first live frame drawn in the work area: the virtual camera's four quadrants (red,
 //     green, blue, white; a 16:9 picture letterboxed in the work area) at their places;
-//   - each bar with every widget drawn (a widget window shows only black and the class
-//     background until the widget draws its face), the bar's widgets all there;
+//   - each bar with every widget drawn with its picture (its icon, not only its face, as
+//     tools/screen-check.py has it), the bar's widgets all there;
 //   - every line the program adds to its log, as it arrives.
 // Once all is seen the window is closed as its close button does, and the program must end.
 // Prints each run, then the median and the spread (lowest to highest) of each figure over the
@@ -84,8 +84,7 @@ std::string BarName(const RECT& r, LONG w, LONG h) {
 }
 
 // A widget drawn: its window shows more than black and the windows' class background
-// (235, 235, 235), which is all a widget window shows until the widget draws its face (an empty
-// one draws its own background, 236), as tools/screen-check.py has it.
+// (235, 235, 235), which is all a widget window shows until the widget draws its face.
 bool Drawn(const TestSupport::ScreenCapture& shot, const RECT& r) {
     for (LONG y = std::max(0L, r.top); y < std::min<LONG>(shot.Height(), r.bottom); ++y) {
         for (LONG x = std::max(0L, r.left); x < std::min<LONG>(shot.Width(), r.right); ++x) {
@@ -269,12 +268,20 @@ Run StartOnce(const std::wstring& program) {
                 continue;
             BarLook look;
             look.allDrawn = true;
-            for (const Placed& widget : VisibleChildren(child->hwnd, main)) {
+            // As tools/screen-check.py has it: every widget shows its picture, but the top bar's
+            // tip label (its fourth widget from the left), which may show its bare face.
+            const std::string bar = BarName(child->rect, client.right, client.bottom);
+            std::vector<Placed> widgets = VisibleChildren(child->hwnd, main);
+            std::sort(widgets.begin(), widgets.end(), [](const Placed& a, const Placed& b) {
+                return a.rect.left != b.rect.left ? a.rect.left < b.rect.left : a.rect.top < b.rect.top;
+            });
+            for (const Placed& widget : widgets) {
+                const bool tipLabel = bar == "top" && look.widgets == 3;
                 ++look.widgets;
-                look.allDrawn = look.allDrawn && Drawn(shot, widget.rect);
+                look.allDrawn = look.allDrawn && (tipLabel ? Drawn(shot, widget.rect) : shot.ShowsPicture(widget.rect));
             }
             barsDone = barsDone && look.widgets > 0 && look.allDrawn;
-            looks[BarName(child->rect, client.right, client.bottom)].emplace_back(seenAt, look);
+            looks[bar].emplace_back(seenAt, look);
         }
         if (run.liveFrame >= 0 && barsDone) {
             if (everythingSeen < 0)

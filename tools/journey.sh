@@ -18,9 +18,11 @@
 # display (or Xvfb when there is none) with pauses, for a person to follow. Needs the build
 # tree's PellatixPro.exe, JourneyDriver.exe and the test filters, and ImageMagick.
 #
-# Any failure is final: the program is never started again. When it failed, its log lines, its
-# crash dump and a backtrace (where Wine's debugger can read the dump) are kept in
-# <build-dir>/journey/failure/ and the crash line is printed.
+# Any failure is final: the program is never started again. The driver and the screen check
+# say "not yet" with an exit code of their own (10), and only that is asked again: any other
+# failure of theirs (an error, a crash, a hang) fails the step with their messages. When the
+# journey failed, the program's log lines, its crash dump and a backtrace (where Wine's debugger
+# can read the dump) are kept in <build-dir>/journey/failure/ and the crash line is printed.
 #
 # The journey is a list of step functions, run in order at the end of this file.
 set -uo pipefail
@@ -81,8 +83,8 @@ fail() {
 step() { echo "== $*"; }
 
 # The screen as the user sees it at a step: each of the five bars shows the widgets of the mode
-# (tools/screen-check.py), every one drawn (not only black and the windows' class background), and the
-# picture in the work area shows the given colours.
+# (tools/screen-check.py), every one drawn with its picture (its icon, not only its face), and
+# the picture in the work area shows the given colours.
 #   seen <name> <mode> <aspect> ["<fx> <fy> <r> <g> <b> <what>" ...]
 # fx and fy are fractions of the picture, which is letterboxed at <aspect> (width/height) in the
 # work area. The whole screen is kept as <name>.png and the main window's client area as
@@ -90,19 +92,26 @@ step() { echo "== $*"; }
 seen() {
     local name=$1 mode=$2 aspect=$3
     shift 3
-    local problems= checks points left top width height
+    local problems checks rc left top width height
     for _ in $(seq 1 20); do
-        checks=$(drive widgets)$'\n'
+        # A bar the driver does not find is named in its lines, and screen-check reports it.
+        drive widgets || :
+        checks=$driven$'\n'
         # Each point's screen position, then its colour and what it shows.
-        points=$(picture_points "$aspect" "$@") || fail "no work area"
+        picture_points "$aspect" "$@"
         checks+=$(paste -d ' ' <(echo "$points") <(printf '%s\n' "$@" |
             awk '{fx = $1; fy = $2; $1 = $2 = ""; sub(/^ +/, ""); print $0, "at", fx, fy}') | sed 's/^/pixel /')$'\n'
         import -window root "$out/$name.png" 2>/dev/null || fail "no screenshot for $name"
-        problems=$(python3 "$here/screen-check.py" "$out/$name.png" "$mode" <<<"$checks") && break
+        problems=$(python3 "$here/screen-check.py" "$out/$name.png" "$mode" <<<"$checks" 2>&1)
+        rc=$?
+        [ $rc -eq 0 ] && break
+        [ $rc -eq $not_yet ] ||
+            fail "screen-check ended with exit code $rc on $out/$name.png:"$'\n'"$problems"
         sleep 0.5
     done
-    [ -z "$problems" ] || fail "the screen at \"$name\" ($out/$name.png):"$'\n'"$problems"
-    read -r left top width height <<<"$(drive find 5)"
+    [ $rc -eq 0 ] || fail "the screen at \"$name\" ($out/$name.png):"$'\n'"$problems"
+    drive find 5 || fail "no main window at \"$name\""
+    read -r left top width height <<<"$driven"
     convert "$out/$name.png" -crop "${width}x${height}+${left}+${top}" +repage "$out/$name-window.png"
 }
 
@@ -115,19 +124,36 @@ seen() {
 # Test-only camera and MJPG decoder (tests/support), registered in this prefix for the journey.
 "$PELLATIX_WINE" regsvr32 /s "$(winpath "$filters")" >/dev/null 2>&1 || fail "the virtual camera could not be registered"
 
-drive() { timeout 60 "$PELLATIX_WINE" "$driver" "$@" </dev/null 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+# The exit code of the driver and of screen-check for "not there (yet)".
+not_yet=10
+# Runs the driver (tests/app/journey/JourneyDriver.cpp) and sets $driven to what it printed.
+# Returns 0 when it did it and 1 when what it looks or waits for is not on the screen (yet),
+# which the caller asks again or fails on. Any other end of the driver (an error, a crash, a
+# hang) fails the journey with what it said: so it runs in the journey's own shell, never in a
+# subshell ($(drive ...)), where the failure would end only the subshell.
+drive() {
+    timeout 60 "$PELLATIX_WINE" "$driver" "$@" </dev/null >"$out/driver-output.txt" 2>"$out/driver-errors.txt"
+    local rc=$?
+    driven=$(tr -d '\r' <"$out/driver-output.txt")
+    [ $rc -eq 0 ] && return 0
+    [ $rc -eq $not_yet ] && return 1
+    local why="exit code $rc"
+    [ $rc -eq 124 ] && why="no end within 60 s"
+    fail "JourneyDriver $* failed ($why):"$'\n'"$(driver_said)"
+}
+# What the driver's last run wrote on stderr.
+driver_said() { tr -d '\r' <"$out/driver-errors.txt" | tail -n 20; }
 
 # The centre of a bar's n-th widget, clicked.
 press() {
-    local where=
+    local found=0 x y
     for _ in $(seq 1 60); do
-        where=$(drive locate "$1" "$2") && break
-        where=
+        drive locate "$1" "$2" && found=1 && break
         sleep 1
     done
-    [ -n "$where" ] || fail "no widget $2 on the $1 bar"
-    read -r x y <<<"$where"
-    drive click "$x" "$y" >/dev/null
+    [ $found -eq 1 ] || fail "no widget $2 on the $1 bar"
+    read -r x y <<<"$driven"
+    drive click "$x" "$y"
     pause 1
 }
 
@@ -136,12 +162,14 @@ press() {
 # the mode change; fails when they do not.
 switch_mode() {
     local bottom left want_bottom want_left
-    want_bottom=$(python3 "$here/screen-check.py" --count "$2" bottom)
-    want_left=$(python3 "$here/screen-check.py" --count "$2" left)
+    want_bottom=$(python3 "$here/screen-check.py" --count "$2" bottom) || fail "screen-check --count failed"
+    want_left=$(python3 "$here/screen-check.py" --count "$2" left) || fail "screen-check --count failed"
     press top "$1"
     for _ in $(seq 1 20); do
-        bottom=$(drive count bottom) && left=$(drive count left) &&
-            [ "$bottom" = "$want_bottom" ] && [ "$left" = "$want_left" ] && return 0
+        bottom= left=
+        drive count bottom && bottom=$driven
+        drive count left && left=$driven
+        [ "$bottom" = "$want_bottom" ] && [ "$left" = "$want_left" ] && return 0
         sleep 0.5
     done
     fail "the mode did not change to $2: the bottom bar shows ${bottom:-no} widgets (the $2 mode shows" \
@@ -151,19 +179,19 @@ switch_mode() {
 # A horizontal stroke across the picture at a quarter of its height, from 20 % to 80 % of its
 # width. The picture of aspect $1 (width/height) is letterboxed in the work area.
 stroke() {
-    local coords
-    coords=$(picture_points "$1" "0.2 0.25" "0.8 0.25") || fail "no work area"
-    drive drag $coords >/dev/null
+    picture_points "$1" "0.2 0.25" "0.8 0.25"
+    drive drag $points
     pause 1
 }
 
-# The screen points ("x y", one per line) at fractions "fx fy" of the picture, which is
-# letterboxed at aspect $1 (width/height) in the work area. Fails when there is no work area.
+# Sets $points to the screen points ("x y", one per line) at fractions "fx fy" of the picture,
+# which is letterboxed at aspect $1 (width/height) in the work area. Fails when there is no work
+# area.
 picture_points() {
-    local aspect=$1 area
+    local aspect=$1
     shift
-    area=$(drive area preview) || return 1
-    python3 - "$aspect" $area "$@" <<'PY'
+    drive area preview || fail "no work area"
+    points=$(python3 - "$aspect" $driven "$@" <<'PY'
 import sys
 aspect = eval(sys.argv[1])
 left, top, w, h = (int(v) for v in sys.argv[2:6])
@@ -172,6 +200,7 @@ for point in sys.argv[6:]:
     fx, fy = (float(v) for v in point.split()[:2])
     print(int(left + (w - pw) / 2 + fx * pw), int(top + (h - ph) / 2 + fy * ph))
 PY
+) || fail "the points of the picture in the work area ($driven) could not be worked out"
 }
 
 # Presses the snapshot button, waits for the next snapshot file and sets $file to its path.
@@ -213,13 +242,9 @@ step_start_in_live_mode() {
     program_pid=$!
     # A teacher presses the snapshot button once the live picture shows in the work area; that
     # one press must save it.
-    local report rc
-    report=$(drive firstsnapshot 45 "$(winpath "$out/snapshots")")
-    rc=$?
-    [ $rc -eq 3 ] && fail "the snapshot button pressed over the live picture saved no file in $out/snapshots"
-    [ $rc -eq 0 ] || fail "the main window or the live picture in it did not show within 45 s"
+    drive firstsnapshot 45 "$(winpath "$out/snapshots")" || fail "$(driver_said)"
     local left top width height picture_ms snapshot_ms live
-    read -r left top width height picture_ms snapshot_ms <<<"$report"
+    read -r left top width height picture_ms snapshot_ms <<<"$driven"
     echo "main window: $left $top $width $height"
     echo "live picture on the screen $picture_ms ms and its first snapshot saved $snapshot_ms ms after the main" \
         "window was found"
@@ -270,18 +295,18 @@ step_playback() {
     step "switch to playback and open a recording"
     local recording=$out/lesson.avi
     drive makeavi "$(winpath "$build/tests/support/camera/solid-magenta-640x480.jpg")" 640 480 50 \
-        "$(winpath "$recording")" >/dev/null || fail "the recording for the playback step could not be written"
+        "$(winpath "$recording")" || fail "the recording for the playback step could not be written"
     "$PELLATIX_WINE" reg export "$splitter_key" "$(winpath "$out/splitter-before.reg")" /y >/dev/null 2>&1 ||
         fail "Wine's AVI splitter registration could not be saved"
     "$PELLATIX_WINE" reg add "$splitter_key" /ve /d "$(winpath "$filters")" /f >/dev/null 2>&1 ||
         fail "the test AVI splitter could not be put in place"
     switch_mode 1 playback
     press bottom 0
-    drive openfile 30 "$(winpath "$recording")" >/dev/null || fail "no file dialog took the recording"
+    drive openfile 30 "$(winpath "$recording")" || fail "no file dialog took the recording"
     # Under Wine the bar buttons the file dialog covered stay black when it closes: Wine sends
     # them no paint (README, "The Wine version"). Windows keeps every window's picture; here the
     # window is asked to paint again from outside, as an uncovered window would be.
-    drive repaint >/dev/null || fail "no main window to repaint"
+    drive repaint || fail "no main window to repaint"
     sleep 3
     seen 6-playback playback-open 4/3 "0.5 0.5 255 0 255 the recording's picture (magenta)" \
         "0.1 0.9 255 0 255 the recording's picture (magenta)"
@@ -311,22 +336,24 @@ step_record_into_a_missing_folder() {
     step "record into a record folder that is gone"
     mv "$folder" "$moved" && echo "not a folder" >"$folder" || fail "the record folder could not be moved away"
     press bottom 1
-    told=$(drive dialog 20 1) || fail "no message box after Record with the record folder gone"
+    drive dialog 20 1 || fail "no message box after Record with the record folder gone"
+    told=$driven
     echo "told: $(tr '\n' ' ' <<<"$told")"
     grep -qiF "$(winpath "$folder")" <<<"$told" || fail "the message box does not name the record folder: $told"
     press bottom 0
-    told=$(drive dialog 20 2) || fail "Settings did not open after the failed recording"
+    drive dialog 20 2 || fail "Settings did not open after the failed recording"
+    told=$driven
     [ "$(head -n 1 <<<"$told")" = "Setting" ] || fail "the settings button opened \"$(head -n 1 <<<"$told")\""
     rm -f "$folder" && mv "$moved" "$folder" || fail "the record folder could not be put back"
     # The uncovered buttons are painted again from outside, as after the file dialog.
-    drive repaint >/dev/null || fail "no main window to repaint"
+    drive repaint || fail "no main window to repaint"
     sleep 1
     seen 8-record-folder-gone live 16/9 "0.25 0.75 0 0 255 blue quadrant"
 }
 
 step_close_the_window() {
     step "close the window"
-    drive close >/dev/null || fail "no main window to close"
+    drive close || fail "no main window to close"
     await_program_end "$program_pid" "$log_lines_at_start" || fail "$end_problem"
     program_pid=
     if pgrep -f "$program" >/dev/null; then fail "a PellatixPro process of this build is still running"; fi

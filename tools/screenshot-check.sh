@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the program under the current X display, on all processors, waits for its main window,
 # saves a screenshot of the whole screen, checks in it that each of the five bars shows the
-# widgets of the live mode and that every one was drawn (a widget window shows only black and
-# the windows' class background until the widget draws), and closes the window as a user would (WM_CLOSE); the program must then end on its
-# own with exit code 0.
+# widgets of the live mode and that every one shows its picture (tools/screen-check.py), and
+# closes the window as a user would (WM_CLOSE); the program must then end on its own with exit
+# code 0. The driver and the screen check say "not yet" with exit code 10, and only that is
+# asked again: any other failure of theirs (an error, a crash, a hang) fails the check at once.
 #
 # Any failure is final: the program is never started again. When it failed, its log lines,
 # its crash dump and a backtrace (where Wine's debugger can read the dump) are kept in
@@ -52,30 +53,50 @@ alive() {
     fail "the program ended by itself with exit code $rc while $*"
 }
 
+not_yet=10
+# Runs the driver and sets $driven to what it printed; returns 0 when it did it and 1 when what
+# it looks for is not on the screen (yet). Any other end of the driver fails the check with what
+# it said, so it runs in this shell, never in a subshell.
+drive() {
+    local seconds=$1 rc errors
+    shift
+    errors=$(mktemp)
+    driven=$(timeout "$seconds" "$PELLATIX_WINE" "$driver" "$@" </dev/null 2>"$errors" | tr -d '\r')
+    rc=${PIPESTATUS[0]}
+    local said
+    said=$(tr -d '\r' <"$errors" | tail -n 20)
+    rm -f "$errors"
+    [ "$rc" -eq 0 ] && return 0
+    [ "$rc" -eq $not_yet ] && return 1
+    fail "JourneyDriver $* failed (exit code $rc):"$'\n'"$said"
+}
+
 # Each bar's widgets of the live mode drawn on the screen; sets bad to the number of problems
 # and last_bad to what they are.
 probe_screenshot() {
     rm -f "$shot"
-    local checks
-    checks=$(timeout 30 "$PELLATIX_WINE" "$driver" widgets </dev/null 2>/dev/null | tr -d '\r')
-    import -window root "$shot" || return 1
+    # A bar the driver does not find is named in its lines, and screen-check reports it.
+    drive 30 widgets || :
+    import -window root "$shot" || fail "import could not take a screenshot"
     bad=0
-    last_bad=$(python3 "$here/screen-check.py" "$shot" live <<<"$checks") && return 0
+    last_bad=$(python3 "$here/screen-check.py" "$shot" live <<<"$driven" 2>&1)
+    local rc=$?
+    [ $rc -eq 0 ] && return 0
+    [ $rc -eq $not_yet ] || fail "screen-check ended with exit code $rc on $shot:"$'\n'"$last_bad"
     bad=$(grep -c '' <<<"$last_bad")
 }
 
 "$PELLATIX_WINE" "$program" </dev/null >/dev/null 2>&1 &
 program_pid=$!
 
-geometry=$(timeout 60 "$PELLATIX_WINE" "$driver" find 40 </dev/null 2>/dev/null | tr -d '\r' | tail -n 1)
-read -r left top width height <<<"$geometry"
-[ -n "${height:-}" ] || { alive "its main window was awaited"; fail "the main window did not appear within 40 s"; }
+drive 60 find 40 || { alive "its main window was awaited"; fail "the main window did not appear within 40 s"; }
+read -r left top width height <<<"$(tail -n 1 <<<"$driven")"
 echo "main window client area: ${width}x${height} at ($left, $top), $((SECONDS - started)) s after start"
 [ "$width" -gt 100 ] && [ "$height" -gt 100 ] || fail "the main window is too small: ${width}x${height}"
 
 # The first paint comes when it comes: take the whole screen again until it shows, 20 s at most.
 for _ in $(seq 1 40); do
-    probe_screenshot || fail "import could not take a screenshot"
+    probe_screenshot
     [ "$bad" -eq 0 ] && break
     alive "its bars were awaited"
     sleep 0.5
@@ -87,7 +108,7 @@ if [ "$bad" -ne 0 ]; then
     fail "$bad problems with the bars on the screen"
 fi
 
-timeout 30 "$PELLATIX_WINE" "$driver" close </dev/null >/dev/null 2>&1 || {
+drive 30 close || {
     alive "it was being closed"
     fail "could not post WM_CLOSE to the main window"
 }

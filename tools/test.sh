@@ -10,6 +10,13 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# GoogleTest also takes its filter, sharding and repeat settings from the environment. One left
+# there (a GTEST_FILTER from running one case by hand, a CI runner's sharding variables) would
+# drop cases from the run unseen, as each executable's verdict reads only its own report: they
+# are cleared. A partial run names CTest tests (PELLATIX_CTEST_ARGS below), never cases.
+for variable in $(compgen -e | grep -E '^(GTEST_|TESTBRIDGE_)'); do
+    unset "$variable"
+done
 
 bash tools/setup.sh || exit 1
 bash tools/build.sh || exit 1

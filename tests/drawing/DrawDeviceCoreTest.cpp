@@ -117,6 +117,9 @@ TEST(DrawDeviceCore, CameraCloseHidesThePanelAndPostsItsEvent) {
     DrawDevice device;
     ASSERT_EQ(S_OK, device.CreateDevice(window.Handle()));
     device.SetCameraOpen(TRUE);
+    ASSERT_EQ(S_OK, device.ShowWhiteBalancePanel(TRUE));
+    ASSERT_EQ(1, DrawDeviceTestAccess(device).WhiteBalancePanelShown());
+    window.TakeCommands();
     device.SetCameraOpen(FALSE);
     auto commands = window.TakeCommands();
     ASSERT_EQ(1u, commands.size());

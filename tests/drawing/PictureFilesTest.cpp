@@ -11,6 +11,7 @@
 #include "foundation/DisplayScaling.h"
 #include "drawing/SnapshotResult.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/GraphicsFactories.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/TempFolderOverride.h"
 #include "tests/support/TestPaths.h"
@@ -27,6 +28,14 @@ void WINAPI FixedTime(LPSYSTEMTIME t) {
 }
 
 using TestSupport::FilesIn;
+
+// Whether WIC on this system can write the container at all.
+bool HasEncoder(const GUID& container) {
+    ComPointer<IWICImagingFactory> factory;
+    ComPointer<IWICBitmapEncoder> encoder;
+    return SUCCEEDED(GetWicFactory(factory.ReleaseAndGetAddressOf())) &&
+           SUCCEEDED(factory->CreateEncoder(container, nullptr, encoder.ReleaseAndGetAddressOf()));
+}
 
 } // namespace
 
@@ -154,9 +163,18 @@ TEST_F(PictureFilesTest, ExportChoosesTheEncoderByExtensionAndKeepsOnlyTheAnnota
     EXPECT_LT(shape.width, 260u);
     EXPECT_TRUE(Near(shape.At(shape.width / 2, shape.height / 2), kPink, 8));
 
-    // The HD Photo encoder may be missing: the export fails and leaves nothing.
+    // An HD Photo file where the system has the encoder; where it has none (Wine has only the
+    // decoder) the export fails and leaves nothing.
     const std::wstring wmp = m_folder + L"d.wmp";
-    if (FAILED(m_device->ExportPicture(wmp))) {
+    const HRESULT exported = m_device->ExportPicture(wmp);
+    if (HasEncoder(GUID_ContainerFormatWmp)) {
+        ASSERT_EQ(S_OK, exported);
+        Decoded d = Decode(wmp);
+        ASSERT_EQ(S_OK, d.hr);
+        EXPECT_EQ(GUID_ContainerFormatWmp, d.container);
+        EXPECT_TRUE(Near(d.At(960, 540), kPink, 8));
+    } else {
+        EXPECT_TRUE(FAILED(exported)) << "no HD Photo encoder here, yet the export reported 0x" << std::hex << exported;
         EXPECT_FALSE(FileExists(wmp));
         EXPECT_FALSE(FileExists(wmp + L".writing"));
     }
@@ -273,9 +291,9 @@ TEST_F(PictureFilesTest, ImportedPictureLargerThanTheCanvasIsFittedInsideIt) {
         UINT width, height;
         float left, top, right, bottom; // canvas pixels
     } cases[] = {
-        {3840, 2160, 0.0f, 0.0f, 1920.0f, 1080.0f}, // twice the canvas: halved
+        {3840, 2160, 0.0f, 0.0f, 1920.0f, 1080.0f},  // twice the canvas: halved
         {4000, 1000, 0.0f, 300.0f, 1920.0f, 780.0f}, // too wide: fitted to the width
-        {500, 2160, 835.0f, 0.0f, 1085.0f, 1080.0f},  // too tall: fitted to the height
+        {500, 2160, 835.0f, 0.0f, 1085.0f, 1080.0f}, // too tall: fitted to the height
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);

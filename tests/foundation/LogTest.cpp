@@ -99,7 +99,18 @@ TEST_F(LogTest, TwoThreadsWritingAtOnceLoseNoLine) {
 TEST_F(LogTest, WritesNothingWhenTheTemporaryFolderIsUnavailable) {
     // A TMP longer than MAX_PATH makes GetTempPathW report failure.
     TestSupport::TempFolderOverride unusable(m_folder + std::wstring(300, L'z') + L"\\");
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    ASSERT_TRUE(length == 0 || length > MAX_PATH) << "the temporary folder is still there: " << temp;
+    // Nor does the line land in the current folder, where a bare file name would put it.
+    const std::wstring current = m_folder + L"current\\";
+    ASSERT_TRUE(CreateDirectoryW(current.c_str(), nullptr));
+    wchar_t previous[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(current.c_str()));
     WriteLog("lost line");
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(GetFileAttributesW((current + L"MorvaneSoftLog.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW((m_folder + L"MorvaneSoftLog.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "foundation/ComPointer.h"
 #include "foundation/GraphicsFactories.h"
@@ -102,6 +103,35 @@ int ScreenCapture::CountDarker(const RECT& rect, int level) const {
         }
     }
     return count;
+}
+
+bool ScreenCapture::ShowsPicture(const RECT& rect) const {
+    // Inside a margin that leaves a hover border out, at least 2 % of the pixels more than 24
+    // away on some channel from the face's colour, the commonest there.
+    constexpr int kMargin = 2, kLevel = 24;
+    constexpr double kShare = 0.02;
+    std::map<COLORREF, int> tally;
+    int pixels = 0;
+    for (int y = rect.top + kMargin; y < rect.bottom - kMargin; ++y) {
+        for (int x = rect.left + kMargin; x < rect.right - kMargin; ++x) {
+            const COLORREF c = At(x, y);
+            if (c == CLR_INVALID)
+                continue;
+            ++tally[c];
+            ++pixels;
+        }
+    }
+    if (tally.empty())
+        return false;
+    const COLORREF face = std::max_element(tally.begin(), tally.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first;
+    int picture = 0;
+    for (const auto& [colour, count] : tally) {
+        if (!ColorNear(colour, face, kLevel))
+            picture += count;
+    }
+    return picture >= kShare * pixels;
 }
 
 HRESULT ScreenCapture::SavePng(const std::wstring& path) const {

@@ -23,6 +23,10 @@ public:
     bool Contains(const RECT& rect, COLORREF color, int tolerance = 8) const;
     // Number of pixels of the rectangle darker than `level` on every channel.
     int CountDarker(const RECT& rect, int level) const;
+    // True when a widget in the rectangle shows a picture (an icon, a swatch, a slider) over its
+    // face of one colour, and not the bare face of a button whose icon is missing: the rule of
+    // tools/screen-check.py, with its numbers.
+    bool ShowsPicture(const RECT& rect) const;
 
     // Writes the capture as a PNG file.
     HRESULT SavePng(const std::wstring& path) const;

@@ -34,7 +34,8 @@
 //                                           area and the milliseconds from the main window found
 //                                           to the picture seen and to the file saved:
 //                                           "left top width height picture-ms snapshot-ms".
-//                                           Exit code 3: the press saved no file within 10 s
+//                                           Not there: no window or picture within <seconds>,
+//                                           or no file within 10 s of the press (said on stderr)
 //   JourneyDriver close                     posts WM_CLOSE to the main window, as its close
 //                                           button does
 //   JourneyDriver makeavi <jpeg> <width> <height> <frames> <out.avi>
@@ -47,7 +48,10 @@
 //                                           (0: none); prints "cycle <n>" before the first and
 //                                           after every <every>-th, when tools/mode-cycle-memory.sh
 //                                           reads the program's memory
-// Exit codes: 0 done, 2 not found, 1 usage.
+// Exit codes: 0 done; 10 not there (yet): what it looks or waits for is not on the screen, which
+// the scripts may ask again; 1 usage, or a failure of its own, said on stderr. Any other code is
+// an error too: a crash under Wine ends with the low byte of its exception code (5 for an access
+// violation, 3 for abort).
 
 #include <windows.h>
 
@@ -63,6 +67,8 @@
 #include "tests/support/TempFolderOverride.h"
 
 namespace {
+
+constexpr int kNotThere = 10;
 
 std::wstring WindowTextOf(HWND window) {
     std::vector<wchar_t> text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -279,17 +285,17 @@ HWND WaitForProgramDialog(int seconds) {
     return dialog;
 }
 
-// Waits (10 s at most) for the dialog to close: 0 when it did, else 2.
+// Waits (10 s at most) for the dialog to close: 0 when it did, else kNotThere.
 int WaitUntilClosed(HWND dialog) {
     for (int waited = 0; waited < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++waited)
         Sleep(100);
-    return IsWindow(dialog) && IsWindowVisible(dialog) ? 2 : 0;
+    return IsWindow(dialog) && IsWindowVisible(dialog) ? kNotThere : 0;
 }
 
 int OpenFile(int seconds, const std::wstring& path) {
     HWND dialog = WaitForProgramDialog(seconds);
     if (!dialog)
-        return 2;
+        return kNotThere;
     Sleep(500); // the dialog fills its lists once shown; typing goes to its file-name box
     SetForegroundWindow(dialog);
     Type(path);
@@ -302,7 +308,7 @@ int OpenFile(int seconds, const std::wstring& path) {
 int AnswerDialog(int seconds, int id) {
     HWND dialog = WaitForProgramDialog(seconds);
     if (!dialog)
-        return 2;
+        return kNotThere;
     Sleep(500); // shown: its texts are in place
     std::printf("%ls\n", WindowTextOf(dialog).c_str());
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -314,7 +320,7 @@ int AnswerDialog(int seconds, int id) {
     std::fflush(stdout);
     HWND button = GetDlgItem(dialog, id);
     if (!button || !IsWindowVisible(button))
-        return 2;
+        return kNotThere;
     RECT rect;
     GetWindowRect(button, &rect);
     SetForegroundWindow(dialog);
@@ -324,14 +330,20 @@ int AnswerDialog(int seconds, int id) {
 
 int MakeAvi(const std::wstring& jpeg, int width, int height, int frames, const std::wstring& out) {
     const std::string frame = TestSupport::ReadFileBytes(jpeg);
-    if (frame.empty() || width <= 0 || height <= 0 || frames <= 0)
-        return 2;
+    if (frame.empty() || width <= 0 || height <= 0 || frames <= 0) {
+        std::fprintf(stderr, "makeavi: no frame in %ls, or a size or count of nothing\n", jpeg.c_str());
+        return 1;
+    }
     TestSupport::MjpegAvi avi;
     avi.width = width;
     avi.height = height;
     avi.framesPerSecond = 10;
     avi.frames.assign(static_cast<size_t>(frames), frame);
-    return TestSupport::WriteFileBytes(out, TestSupport::BuildMjpegAvi(avi)) ? 0 : 2;
+    if (!TestSupport::WriteFileBytes(out, TestSupport::BuildMjpegAvi(avi))) {
+        std::fprintf(stderr, "makeavi: %ls cannot be written\n", out.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // ---- Mode cycles, for the memory measurement ----
@@ -372,7 +384,7 @@ int CycleModes(int cycles, int every, int snapshotEvery, int dwell, const std::v
         for (int mode : modes) {
             if (!SwitchMode(main, mode)) {
                 std::fprintf(stderr, "cycle %d: the switch to mode %d did not show\n", cycle, mode);
-                return 2;
+                return kNotThere;
             }
             Sleep(static_cast<DWORD>(dwell));
         }
@@ -400,8 +412,10 @@ int FirstSnapshot(int seconds, const std::wstring& folder) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     HWND main = nullptr;
     while (!(main = FindProgramWindow())) {
-        if (GetTickCount64() >= deadline)
-            return 2;
+        if (GetTickCount64() >= deadline) {
+            std::fprintf(stderr, "the main window did not show within %d s\n", seconds);
+            return kNotThere;
+        }
         Sleep(10);
     }
     const ULONGLONG found = GetTickCount64();
@@ -417,20 +431,27 @@ int FirstSnapshot(int seconds, const std::wstring& folder) {
             if (TestSupport::CameraPictureShown(shot, inClient))
                 break;
         }
-        if (GetTickCount64() >= deadline || !IsWindow(main))
-            return 2;
+        if (GetTickCount64() >= deadline || !IsWindow(main)) {
+            std::fprintf(stderr, "the live picture did not show in the main window within %d s\n", seconds);
+            return kNotThere;
+        }
         Sleep(10);
     }
     const ULONGLONG picture = GetTickCount64();
     POINT button;
-    if (!Locate(L"left", 3, &button))
-        return 2;
+    if (!Locate(L"left", 3, &button)) {
+        std::fprintf(stderr, "the left bar has no snapshot button\n");
+        return kNotThere;
+    }
     const size_t before = JpegCount(folder);
     Click(button.x, button.y);
     const ULONGLONG pressDeadline = GetTickCount64() + 10000;
     while (JpegCount(folder) <= before) {
-        if (GetTickCount64() >= pressDeadline)
-            return 3;
+        if (GetTickCount64() >= pressDeadline) {
+            std::fprintf(stderr, "the snapshot button pressed over the live picture saved no file in %ls\n",
+                         folder.c_str());
+            return kNotThere;
+        }
         Sleep(10);
     }
     const ULONGLONG saved = GetTickCount64();
@@ -459,12 +480,12 @@ int wmain(int argc, wchar_t** argv) {
             }
             Sleep(100);
         }
-        return 2;
+        return kNotThere;
     }
     if (command == L"locate" && argc >= 3) {
         POINT centre;
         if (!Locate(argv[2], argc >= 4 ? _wtoi(argv[3]) : 0, &centre))
-            return 2;
+            return kNotThere;
         std::printf("%ld %ld\n", centre.x, centre.y);
         return 0;
     }
@@ -472,7 +493,7 @@ int wmain(int argc, wchar_t** argv) {
         // The main window's visible children and how many visible widgets each holds.
         HWND main = FindProgramWindow();
         if (!main)
-            return 2;
+            return kNotThere;
         for (const Child& c : VisibleChildren(main))
             std::printf("%ld %ld %ld %ld %zu\n", c.rect.left, c.rect.top, Width(c.rect), Height(c.rect),
                         VisibleChildren(c.hwnd).size());
@@ -483,7 +504,7 @@ int wmain(int argc, wchar_t** argv) {
         HWND main = FindProgramWindow();
         Child window;
         if (!main || !FindBar(main, argv[2], &window))
-            return 2;
+            return kNotThere;
         std::printf("%zu\n", VisibleChildren(window.hwnd).size());
         return 0;
     }
@@ -501,19 +522,23 @@ int wmain(int argc, wchar_t** argv) {
                 std::printf("widget %ls-bar %ld %ld %ld %ld\n", bar, w.rect.left, w.rect.top, Width(w.rect),
                             Height(w.rect));
         }
-        return all ? 0 : 2;
+        return all ? 0 : kNotThere;
     }
     if (command == L"repaint") {
         HWND main = FindProgramWindow();
         if (!main)
-            return 2;
-        return RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN) ? 0 : 2;
+            return kNotThere;
+        if (!RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN)) {
+            std::fprintf(stderr, "repaint: RedrawWindow failed (error %lu)\n", GetLastError());
+            return 1;
+        }
+        return 0;
     }
     if (command == L"area" && argc >= 3) {
         HWND main = FindProgramWindow();
         Child window;
         if (!main || !FindBar(main, argv[2], &window))
-            return 2;
+            return kNotThere;
         std::printf("%ld %ld %ld %ld\n", window.rect.left, window.rect.top, Width(window.rect), Height(window.rect));
         return 0;
     }
@@ -534,7 +559,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"close") {
         HWND hwnd = FindProgramWindow();
         if (!hwnd)
-            return 2;
+            return kNotThere;
         PostMessageW(hwnd, WM_CLOSE, 0, 0);
         return 0;
     }
