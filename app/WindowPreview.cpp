@@ -594,12 +594,11 @@ HRESULT WindowPreview::StopRecording() {
 
 // ---- Telling the user ----
 
-void WindowPreview::TellUser(TipInfo* tip, const std::wstring& text, const wchar_t* icon, int iconNumber) {
+void WindowPreview::TellUser(EngineNotification::PostedTip* tip, const std::wstring& text, const wchar_t* icon,
+                             int iconNumber) {
     PreviewEngine* active = Active();
     if (active && !m_barsHidden) {
-        tip->text = text;
-        tip->iconPath = GetModuleDirectory() + icon;
-        tip->iconNumber = iconNumber;
+        tip->Set({text, GetModuleDirectory() + icon, iconNumber});
         active->Notify(EngineNotification::ShowTip, EngineNotification::Pack<EngineNotification::ShowTip>(tip));
         return;
     }

@@ -48,9 +48,9 @@
 #include "app/IWindowPreview.h"
 #include "app/PreviewEngine.h"
 #include "drawing/CSyncEventHandlerRTS.h"
+#include "drawing/EngineNotification.h"
 #include "drawing/ISyncEventHandlerRTS.h"
 #include "drawing/TextFormatInfo.h"
-#include "drawing/TipInfo.h"
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
 #include "foundation/IWindowLayout.h"
@@ -256,7 +256,7 @@ private:
     // Tells the user of a failure: the top bar's tip with `text` (a label, a new line, the
     // value) and the icon, or a message box with the same text while the bars are hidden or
     // no engine shows yet. `tip` is the member whose address travels with the tip.
-    void TellUser(TipInfo* tip, const std::wstring& text, const wchar_t* icon, int iconNumber);
+    void TellUser(EngineNotification::PostedTip* tip, const std::wstring& text, const wchar_t* icon, int iconNumber);
     // The camera worker could not open the camera: the tip says so, with the reason when known.
     void TellCameraFailure(HRESULT hr);
     HRESULT WindowHandle(HWND* hwnd);
@@ -329,9 +329,9 @@ private:
 
     std::atomic<int> m_mouseInput{1}; // 0 while a pen or eraser stroke comes through the stylus
     int m_recording = 0;              // a recording started through StartRecording runs
-    TipInfo m_openFileTip;            // its address travels with the tip notification
-    TipInfo m_snapshotTip;            // a snapshot that was not saved
-    TipInfo m_cameraTip;              // a camera that could not be opened
+    EngineNotification::PostedTip m_openFileTip; // its address travels with the tip notification
+    EngineNotification::PostedTip m_snapshotTip; // a snapshot that was not saved
+    EngineNotification::PostedTip m_cameraTip;   // a camera that could not be opened
     bool m_barsHidden = false;        // full view: the top bar and its tip are hidden
 
     // The camera worker. The flags are read by the worker on each wake; it acts on the latest.

@@ -384,10 +384,9 @@ HRESULT WindowPreview::OpenMediaDialog(HWND owner) {
     // A recording that cannot be played keeps the playback engine's tip that says so.
     if (active && !(recording && FAILED(hr))) {
         size_t slash = path.rfind(L'\\');
-        m_openFileTip.text =
-            GetLocalizedString(L"Open file") + L"\n" + (slash == std::wstring::npos ? path : path.substr(slash + 1));
-        m_openFileTip.iconPath = GetModuleDirectory() + L"Resources\\button_openfile.png";
-        m_openFileTip.iconNumber = 203;
+        m_openFileTip.Set(
+            {GetLocalizedString(L"Open file") + L"\n" + (slash == std::wstring::npos ? path : path.substr(slash + 1)),
+             GetModuleDirectory() + L"Resources\\button_openfile.png", 203});
         active->Notify(EngineNotification::ShowTip,
                        EngineNotification::Pack<EngineNotification::ShowTip>(&m_openFileTip));
     }

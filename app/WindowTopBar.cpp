@@ -1,5 +1,8 @@
 #include "app/WindowTopBar.h"
 
+#include <optional>
+#include <utility>
+
 #include "app/AboutDialog.h"
 #include "app/BarSupport.h"
 #include "app/CommandCodes.h"
@@ -163,11 +166,11 @@ void WindowTopBar::OnModeButton(IWindow* sender, WORD code, HWND main, LPARAM lP
 }
 
 void WindowTopBar::ShowTip(LPARAM lParam) {
-    const TipInfo* tip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
+    // The record belongs to its sender: the bar shows its own copy, taken whole.
+    std::optional<TipInfo> tip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
     if (!tip)
         return;
-    // The record belongs to its sender: copy it before anything else runs.
-    m_tip = *tip;
+    m_tip = std::move(*tip);
     StopTipTimer();
     ShowKeptTip();
 }

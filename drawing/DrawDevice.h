@@ -357,7 +357,9 @@ private:
     UINT_PTR m_overlayTimer = 0, m_zoomOutTimer = 0, m_zoomInTimer = 0; // UI thread only
     bool m_overlayVisible = true;
     float m_overlayOpacity = 1.0f;
-    TipInfo m_tip;
+    // Set on the window's thread and the stylus's, copied by the receiver on its own: the
+    // record is set and copied whole under its own lock, never under m_lock.
+    EngineNotification::PostedTip m_tip;
     EngineNotification::PostedText m_canvasTipText; // posted with the canvas tool-tip events
     ComPointer<TextEditor> m_pTextEditor;
     ComPointer<TextRenderTarget> m_pTextRenderTarget;

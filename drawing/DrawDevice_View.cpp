@@ -114,9 +114,7 @@ void DrawDevice::StopTimers() {
 }
 
 void DrawDevice::PostTip(const wchar_t* labelKey, const std::wstring& value, const wchar_t* icon, int iconNumber) {
-    m_tip.text = GetLocalizedString(labelKey) + L"\n" + value;
-    m_tip.iconPath = GetModuleDirectory() + icon;
-    m_tip.iconNumber = iconNumber;
+    m_tip.Set({GetLocalizedString(labelKey) + L"\n" + value, GetModuleDirectory() + icon, iconNumber});
     PostEvent<RendererEvent::ShowTip>(&m_tip);
 }
 

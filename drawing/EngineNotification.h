@@ -14,12 +14,12 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "drawing/TipInfo.h"
 #include "foundation/CritSec.h"
-
-struct TipInfo;
 
 namespace EngineNotification {
 
@@ -31,7 +31,7 @@ enum : WORD {
     CreateAvailable = 2,     // flag; right bar
     CutAvailable = 3,        // flag; right bar
     BrightnessValue = 4,     // brightness per mille; bottom bar
-    ShowTip = 6,             // the sender's TipInfo; top bar
+    ShowTip = 6,             // the sender's tip record; top bar
     PlaybackDuration = 7,    // text of the duration; bottom bar
     PlaybackElapsed = 8,     // text "%02d:%02d:%02d"; bottom bar
     PlaybackPosition = 9,    // position per mille; bottom bar
@@ -50,26 +50,30 @@ enum : WORD {
     CanvasTipClear = 30,     // text (empty); router, then left bar
 };
 
-// A text that a sender posts by address with its events. It lives in the sending object, which
-// outlives every message it posts. The sender may set it again, from any thread, before an
-// earlier message is handled, so both sides go through its lock: the receiver copies the text
-// when it handles the message and shows the latest one (as with tips, a quick second change
-// shows only the later text).
-class PostedText {
+// A value that a sender posts by address with its events: a text, or a tip. It lives in the
+// sending object, which outlives every message it posts. The sender may set it again, from any
+// thread, before an earlier message is handled, so both sides go through its lock: the sender
+// sets the whole value, and the receiver copies the whole value when it handles the message and
+// shows the latest one (a quick second change shows only the later value).
+template <class T> class Posted {
 public:
-    void Set(std::wstring text) {
+    void Set(T value) {
         CritSecGuard guard(m_lock);
-        m_text = std::move(text);
+        m_value = std::move(value);
     }
-    std::wstring Get() const {
+    T Get() const {
         CritSecGuard guard(m_lock);
-        return m_text;
+        return m_value;
     }
 
 private:
     mutable CCritSec m_lock;
-    std::wstring m_text; // guarded by m_lock
+    T m_value; // guarded by m_lock
 };
+
+using PostedText = Posted<std::wstring>;
+// Every sender of tips keeps its TipInfo record in one of these.
+using PostedTip = Posted<TipInfo>;
 
 // A flag: 1 or 0.
 struct FlagPayload {
@@ -94,13 +98,17 @@ struct TextPayload {
     }
 };
 
-// The address of the sender's TipInfo record, which lives as long as the sender and which the
-// receiver copies when it handles the message (null: no tip). A record that is sent rather than
-// posted may live on the sender's stack for the duration of the call.
+// The address of the sender's PostedTip, which lives as long as the sender; the receiver gets
+// its own copy of the record, taken under the sender's lock (none for a null address). A tip
+// that is sent rather than posted may live on the sender's stack for the duration of the call.
 struct TipPayload {
-    using Type = const TipInfo*;
-    static LPARAM Pack(const TipInfo* tip) { return reinterpret_cast<LPARAM>(tip); }
-    static const TipInfo* Unpack(LPARAM lParam) { return reinterpret_cast<const TipInfo*>(lParam); }
+    using Type = const PostedTip*;
+    static LPARAM Pack(const PostedTip* tip) { return reinterpret_cast<LPARAM>(tip); }
+    static std::optional<TipInfo> Unpack(LPARAM lParam) {
+        if (!lParam)
+            return std::nullopt;
+        return reinterpret_cast<const PostedTip*>(lParam)->Get();
+    }
 };
 
 // What each event carries; an event without a specialisation carries no payload.

@@ -1,7 +1,8 @@
 #pragma once
-// TipInfo: one on-screen tip (a two-line text and an icon). Every sender of tips keeps one as
-// a member and posts its address, so the record outlives the posted message; the receiver
-// copies it when it handles the message.
+// TipInfo: one on-screen tip (a two-line text and an icon). Every sender of tips keeps one in a
+// PostedTip member (EngineNotification.h) and posts its address, so the record outlives the
+// posted message; the sender sets the record whole and the receiver copies it whole, each under
+// the record's lock, when it handles the message.
 
 #include <string>
 

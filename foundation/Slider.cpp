@@ -48,27 +48,34 @@ void Slider::ApplyStoredSettings() {
     // The thumb is placed for every stored value, 0 included: 0 need not be the minimum. The
     // window's thread draws it with the paint that follows.
     PlaceThumb(m_value);
+    // The window's thread may be setting a new label meanwhile: the label is read under the lock.
+    CritSecGuard guard(m_lock);
     if (!m_label.empty())
-        SetLabel(m_label);
+        PlaceLabel();
 }
 
 HRESULT Slider::MakeIndependentResources() {
     HRESULT hr = DrawnWidget::MakeIndependentResources();
+    ComPointer<IDWriteFactory> factory;
+    ComPointer<IDWriteTextFormat> format;
     if (SUCCEEDED(hr))
-        hr = GetDWriteFactory(m_dwriteFactory.ReleaseAndGetAddressOf());
+        hr = GetDWriteFactory(factory.ReleaseAndGetAddressOf());
     if (SUCCEEDED(hr))
-        hr = m_dwriteFactory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
-                                               DWRITE_FONT_STRETCH_NORMAL, m_fontSize, L"en-us",
-                                               m_textFormat.ReleaseAndGetAddressOf());
+        hr = factory->CreateTextFormat(L"Arial", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                       DWRITE_FONT_STRETCH_NORMAL, m_fontSize, L"en-us",
+                                       format.ReleaseAndGetAddressOf());
+    CritSecGuard guard(m_lock);
+    m_dwriteFactory = factory;
+    m_textFormat = format;
     if (SUCCEEDED(hr))
         hr = CreateTextLayout();
     return hr;
 }
 
 HRESULT Slider::CreateTextLayout() {
+    CritSecGuard guard(m_lock);
     if (!m_dwriteFactory || !m_textFormat || m_label.empty())
         return S_OK;
-    CritSecGuard guard(m_lock);
     const float scale = GetUiScale();
     return m_dwriteFactory->CreateTextLayout(m_label.c_str(), static_cast<UINT32>(m_label.size()), m_textFormat,
                                              90.0f / scale, 40.0f / scale, m_textLayout.ReleaseAndGetAddressOf());
@@ -108,9 +115,18 @@ void Slider::UpdateIconRectangle() {
 HRESULT Slider::SetLabel(std::wstring text) {
     if (text.empty())
         return S_OK;
-    m_label = std::move(text);
-    HRESULT hr = CreateTextLayout();
     CritSecGuard guard(m_lock);
+    m_label = std::move(text);
+    return PlaceLabel();
+}
+
+std::wstring Slider::CurrentLabel() {
+    CritSecGuard guard(m_lock);
+    return m_label;
+}
+
+HRESULT Slider::PlaceLabel() {
+    const HRESULT hr = CreateTextLayout();
     if (FAILED(hr) || !m_renderTarget)
         return hr;
     const float scale = GetUiScale();

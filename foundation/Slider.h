@@ -34,8 +34,8 @@ public:
     // IInitializable
     HRESULT STDMETHODCALLTYPE Initialize() override { return S_OK; }
 
-    // The label shown over the track (user-interface thread, as SetLabel).
-    const std::wstring& CurrentLabel() const { return m_label; }
+    // A copy of the label shown over the track.
+    std::wstring CurrentLabel();
 
     // IWindowMessageHandler
     HRESULT STDMETHODCALLTYPE OnLeftButtonDown(D2D1_POINT_2F point) override;
@@ -78,26 +78,30 @@ private:
     void DrawPointerThumb(float x, float y, float pad);
     void DrawTicks(const Geometry& g);
     void UpdateIconRectangle();
+    // Lock taken: the layout of the label, when there is a label and a text format.
     HRESULT CreateTextLayout();
+    // Lock held: the label's layout and, once there is a render target, its place over the track.
+    HRESULT PlaceLabel();
     ComPointer<Vesko::WindowApiHelpers::IWindow> Window();
 
     D2D1_COLOR_F m_thumbOutlineColor;
-    D2D1_POINT_2F m_labelOrigin = {0.0f, 0.0f};
+    D2D1_POINT_2F m_labelOrigin = {0.0f, 0.0f}; // guarded by m_lock
     float m_pad;
     float m_fontSize;
-    std::wstring m_label;
+    // Set on the window's thread, applied by the resource thread once it has made the text format.
+    std::wstring m_label;  // guarded by m_lock
     float m_thumbX = 0.0f; // guarded by m_lock
     float m_lastPointerY = 0.0f;
     bool m_dragging = false;
     bool m_ticks = false;
     int m_tickCount = 2;
     ComPointer<ID2D1PathGeometry> m_pointerThumb; // guarded by m_lock
-    ComPointer<IDWriteFactory> m_dwriteFactory;
+    ComPointer<IDWriteFactory> m_dwriteFactory;   // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_leftTrackBrush;  // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_rightTrackBrush; // guarded by m_lock
     ComPointer<ID2D1SolidColorBrush> m_fillBrush;       // guarded by m_lock
     ComPointer<ID2D1EllipseGeometry> m_circularThumb;   // guarded by m_lock
-    ComPointer<IDWriteTextFormat> m_textFormat;
+    ComPointer<IDWriteTextFormat> m_textFormat;         // guarded by m_lock
     ComPointer<IDWriteTextLayout> m_textLayout; // guarded by m_lock
     int m_minimum = -50;
     int m_maximum = 50;

@@ -136,11 +136,8 @@ HRESULT CPreview::ZoomOut(bool pressed) {
 
 HRESULT CPreview::CameraZoom(int direction, bool pressed) {
     const bool zoomIn = direction == 0;
-    m_tip.text = GetLocalizedString(L"Zoom") + L"\n" + GetLocalizedString(zoomIn ? L"Zoom In" : L"Zoom Out");
-    m_tip.iconPath =
-        GetModuleDirectory() + (zoomIn ? L"Resources\\button_zoom_in.png" : L"Resources\\button_zoom_out.png");
-    m_tip.iconNumber = zoomIn ? 239 : 240;
-    Notify<EngineNotification::ShowTip>(&m_tip);
+    PostTip(GetLocalizedString(L"Zoom") + L"\n" + GetLocalizedString(zoomIn ? L"Zoom In" : L"Zoom Out"),
+            zoomIn ? L"Resources\\button_zoom_in.png" : L"Resources\\button_zoom_out.png", zoomIn ? 239 : 240);
 
     DWORD command = zoomIn ? kZoomInCommand : kZoomOutCommand;
     HRESULT hr = ExtensionUnit(kZoomPropertySet, kZoomCommandSelector, kZoomNode, &command, sizeof(command), false);
@@ -149,6 +146,11 @@ HRESULT CPreview::CameraZoom(int direction, bool pressed) {
         hr = ExtensionUnit(kZoomPropertySet, kZoomPressSelector, kZoomNode, &held, sizeof(held), false);
     }
     return hr;
+}
+
+void CPreview::PostTip(std::wstring text, const wchar_t* icon, int iconNumber) {
+    m_tip.Set({std::move(text), GetModuleDirectory() + icon, iconNumber});
+    Notify<EngineNotification::ShowTip>(&m_tip);
 }
 
 HRESULT CPreview::ReleaseReaderCallbacks() {

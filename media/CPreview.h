@@ -182,6 +182,10 @@ protected:
 
     friend void IsZoomCameraModel(CPreview* engine, const wchar_t* devicePath);
 
+    // Sets the engine's tip whole (the icon relative to the program folder) and posts it. Any
+    // thread: the camera's reports its stream while the window's zooms.
+    void PostTip(std::wstring text, const wchar_t* icon, int iconNumber);
+
     DrawDevice m_drawDevice;
     LONG m_refCount = 1;
     CCritSec m_critsec; // the engine lock
@@ -191,7 +195,7 @@ protected:
     ComPointer<IMFSourceReaderCallback> m_readerCallback;  // set by Initialize, dropped at teardown
     bool m_active = true;        // this engine is the preview window's active one
     bool m_hardwareZoom = false; // the open camera zooms through its extension unit
-    TipInfo m_tip;               // posted by address: lives as long as the engine
+    EngineNotification::PostedTip m_tip; // posted by address: lives as long as the engine
     CameraRange m_brightness;
     CameraRange m_focus;
 };

@@ -114,11 +114,9 @@ HRESULT DShowPlay::Open(std::wstring path) {
 void DShowPlay::TellCannotPlay() {
     LOG_AT_HERE("the file cannot be played; the user is told");
     const size_t slash = m_path.rfind(L'\\');
-    m_tip.text = GetLocalizedString(L"This file cannot be played.") + L"\n" +
-                 (slash == std::wstring::npos ? m_path : m_path.substr(slash + 1));
-    m_tip.iconPath = GetModuleDirectory() + L"Resources\\button_openfile.png";
-    m_tip.iconNumber = kOpenFileTipIcon;
-    Notify<EngineNotification::ShowTip>(&m_tip);
+    PostTip(GetLocalizedString(L"This file cannot be played.") + L"\n" +
+                (slash == std::wstring::npos ? m_path : m_path.substr(slash + 1)),
+            L"Resources\\button_openfile.png", kOpenFileTipIcon);
 }
 
 HRESULT DShowPlay::Play() {

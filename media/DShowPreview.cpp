@@ -148,10 +148,7 @@ HRESULT DShowPreview::OnStartPreview(GUID subtype, const VIDEOINFOHEADER* format
             // No frame interval: the rate is unknown, so the tip gives the size alone.
             swprintf(detail, 64, L"%dx%d", static_cast<int>(width), static_cast<int>(height));
         }
-        m_tip.text = GetLocalizedString(L"Start Preview") + L"\n" + detail;
-        m_tip.iconPath = GetModuleDirectory() + L"Resources\\tip_preview.png";
-        m_tip.iconNumber = 211;
-        Notify<EngineNotification::ShowTip>(&m_tip);
+        PostTip(GetLocalizedString(L"Start Preview") + L"\n" + detail, L"Resources\\tip_preview.png", 211);
     }
 
     ReadCameraRanges();

@@ -76,10 +76,9 @@ HRESULT DShowPreview::SetBrightness(int permille) {
     swprintf(shown, 32, L"%.1f", static_cast<double>(ShownBrightness(value, minimum, maximum)));
     // Sent, not posted: the brightness slider's tips follow each other quickly. The record lives
     // on the stack for the call; the engine's own record belongs to the camera worker's tips.
-    TipInfo tip;
-    tip.text = GetLocalizedString(L"Brightness") + L"\n" + shown;
-    tip.iconPath = GetModuleDirectory() + L"Resources\\tip_brightness.png";
-    tip.iconNumber = 229;
+    EngineNotification::PostedTip tip;
+    tip.Set({GetLocalizedString(L"Brightness") + L"\n" + shown, GetModuleDirectory() + L"Resources\\tip_brightness.png",
+             229});
     if (m_hwndNotify) {
         SendMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(EngineNotification::kCommand, EngineNotification::ShowTip),
                      EngineNotification::Pack<EngineNotification::ShowTip>(&tip));

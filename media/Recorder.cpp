@@ -71,10 +71,8 @@ void Recorder::Notify(WORD code, LPARAM lParam) {
         PostMessageW(m_hwndNotify, WM_COMMAND, MAKEWPARAM(EngineNotification::kCommand, code), lParam);
 }
 
-void Recorder::SendTip(TipInfo* tip, const std::wstring& text, const wchar_t* icon, int number) {
-    tip->text = text;
-    tip->iconPath = GetModuleDirectory() + icon;
-    tip->iconNumber = number;
+void Recorder::SendTip(EngineNotification::PostedTip* tip, const std::wstring& text, const wchar_t* icon, int number) {
+    tip->Set({text, GetModuleDirectory() + icon, number});
     if (!m_hwndNotify)
         return;
     // Sent when called on the window's own thread; from any other thread it is posted, so a

@@ -35,7 +35,6 @@
 #include <string>
 
 #include "drawing/EngineNotification.h"
-#include "drawing/TipInfo.h"
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
 #include "foundation/UniqueHandle.h"
@@ -106,7 +105,7 @@ private:
     HRESULT EndRecordingLocked(bool report, bool* wasRecording);
     void AbandonStart(const std::wstring& path);
     void Notify(WORD code, LPARAM lParam);
-    void SendTip(TipInfo* tip, const std::wstring& text, const wchar_t* icon, int number);
+    void SendTip(EngineNotification::PostedTip* tip, const std::wstring& text, const wchar_t* icon, int number);
     // "Record error." over the notify window, without blocking the calling thread unless it
     // is the window's own.
     void ShowRecordError();
@@ -141,9 +140,10 @@ private:
     UINT32 m_frameRateDenominator = 1;
     ComPointer<IMFMediaType> m_audioInputType; // the sound the recording takes; set by Start
     std::wstring m_recordTipText;              // guarded by m_controlLock
-    TipInfo m_startTip;                        // user-interface thread
-    TipInfo m_stopTip;                         // guarded by m_controlLock
-    TipInfo m_soundTip;                        // written once per recording, by the thread ending the sound
+    // The tips, each set whole under its own lock and copied whole by the receiver.
+    EngineNotification::PostedTip m_startTip;        // user-interface thread
+    EngineNotification::PostedTip m_stopTip;         // set under m_controlLock
+    EngineNotification::PostedTip m_soundTip;        // set once per recording, by the thread ending the sound
     EngineNotification::PostedText m_recordTimeText; // streaming thread; posted with RecordTime
 
     std::atomic<UINT32> m_generation{0}; // counts recordings; a thread serves one

@@ -276,7 +276,7 @@ TEST_F(PreviewWindowTest, ASnapshotThatIsNotSavedIsToldOnTheTipOrInABoxInFullVie
         preview->m_recordPath = c.folder;
         m_engines->live->snapshotResult = c.engineResult;
         Command(TC::FullView, c.barsShown ? 1 : 0);
-        m_engines->live->lastTip = nullptr;
+        m_engines->live->lastTip.reset();
         g_shown = {};
         m_engines->log.Take();
         const HRESULT hr = preview->TakeSnapshot();
@@ -285,7 +285,7 @@ TEST_F(PreviewWindowTest, ASnapshotThatIsNotSavedIsToldOnTheTipOrInABoxInFullVie
         const bool tipSent = std::find(calls.begin(), calls.end(), "live.Notify(6,address)") != calls.end();
         EXPECT_EQ(c.onTip, tipSent);
         if (c.onTip) {
-            ASSERT_NE(nullptr, m_engines->live->lastTip);
+            ASSERT_TRUE(m_engines->live->lastTip);
             EXPECT_EQ(c.told, m_engines->live->lastTip->text);
             EXPECT_NE(std::wstring::npos, m_engines->live->lastTip->iconPath.find(L"button_snapshoot.png"));
         }

@@ -197,7 +197,7 @@ TEST_F(PreviewHotPlugTest, ACameraThatCannotBeOpenedAgainIsToldOnTheTip) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        live->lastTip = nullptr;
+        live->lastTip.reset();
         step.act();
         Calls calls = CameraCalls();
         ASSERT_FALSE(calls.empty());
@@ -206,20 +206,20 @@ TEST_F(PreviewHotPlugTest, ACameraThatCannotBeOpenedAgainIsToldOnTheTip) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
-        ASSERT_NE(nullptr, live->lastTip);
+        ASSERT_TRUE(live->lastTip);
         EXPECT_EQ(told + step.reason, live->lastTip->text);
         EXPECT_NE(std::wstring::npos, live->lastTip->iconPath.find(L"button_livemode.png"));
     }
 
     // A camera that opens tells nothing.
     live->openCameraResult = S_OK;
-    live->lastTip = nullptr;
+    live->lastTip.reset();
     preview->ReopenCamera();
     CameraCalls();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&msg);
-    EXPECT_EQ(nullptr, live->lastTip);
+    EXPECT_FALSE(live->lastTip);
 }
 
 TEST_F(PreviewWindowTest, MicrophoneChangesReopenTheMicrophoneOnTheUserInterfaceThread) {

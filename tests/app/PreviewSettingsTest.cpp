@@ -230,11 +230,11 @@ TEST_F(PreviewDialogsTest, OpenMediaTellsRecordingsFromPicturesByTheirExtension)
     };
     for (const Case& c : cases) {
         g_answers.chosenPath = c.path;
-        m_engines->playback->lastTip = nullptr;
+        m_engines->playback->lastTip.reset();
         Command(TC::OpenMedia);
         EXPECT_EQ(c.calls, TakeUiCalls()) << Narrow(c.path);
         // The tip names the file under the localised "Open file", with the open-file icon.
-        ASSERT_NE(nullptr, m_engines->playback->lastTip) << Narrow(c.path);
+        ASSERT_TRUE(m_engines->playback->lastTip) << Narrow(c.path);
         EXPECT_EQ(GetLocalizedString(L"Open file") + L"\n" + c.tipName, m_engines->playback->lastTip->text);
         EXPECT_EQ(GetModuleDirectory() + L"Resources\\button_openfile.png", m_engines->playback->lastTip->iconPath);
         EXPECT_EQ(203, m_engines->playback->lastTip->iconNumber);

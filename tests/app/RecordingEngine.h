@@ -4,11 +4,12 @@
 // see which engine was called, with what, and in which order.
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/PreviewEngine.h"
-#include "drawing/TipInfo.h"
+#include "drawing/EngineNotification.h"
 
 class EngineCallLog {
 public:
@@ -31,8 +32,8 @@ public:
     HRESULT startRecordResult = S_OK;
     HRESULT openCameraResult = S_OK;
     HRESULT snapshotResult = S_OK;
-    // The record of the last tip notification; it belongs to the preview window.
-    const TipInfo* lastTip = nullptr;
+    // A copy of the record of the last tip notification, taken as it was notified.
+    std::optional<TipInfo> lastTip;
     HRESULT openResult = S_OK; // of Open (playback)
     DrawingState exported; // handed out by ExportDrawingState
     // Close sets this event, then sends the engine notification "record stopped" to this

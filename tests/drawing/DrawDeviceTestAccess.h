@@ -30,7 +30,9 @@ public:
     ID2D1Bitmap* FrameBitmap() const { return d.m_pFrameBitmap; }
     ID2D1BitmapRenderTarget* CanvasTarget() const { return d.m_pHwndCRT; }
     const BYTE* FrameCopy() const { return d.m_pFrameCopy.get(); }
-    const TipInfo& Tip() const { return d.m_tip; }
+    TipInfo Tip() const { return d.m_tip.Get(); }
+    // What the tip event's lParam points at.
+    auto TipRecord() const { return &d.m_tip; }
     std::wstring CanvasTipText() const { return d.m_canvasTipText.Get(); }
     CCritSec& Lock() { return d.m_lock; }
     static bool LayoutPassRunning() { return DrawDevice::LayoutPassRunning(); }

@@ -3,48 +3,56 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "WorkAreaFixture.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Localization.h"
 #include "tests/support/CommandRecordingParent.h"
+#include "tests/support/ConcurrentCopies.h"
 
 namespace {
+
+// Marked texts, so a tip shows which key it took; the program's own come back afterwards.
+class MarkedTexts {
+public:
+    MarkedTexts() {
+        Localization& texts = Localization::Instance();
+        for (const wchar_t* key : {L"Freeze", L"Flip Horizontal", L"Flip Vertical", L"Rotate", L"Zoom In", L"Zoom Out",
+                                   L"On", L"Off", L"UeF-S7-l41.ibShadowedToolTip"}) {
+            m_saved.emplace_back(key, texts.GetString(key));
+            texts.SetString(key, std::wstring(L"<") + key + L">");
+        }
+    }
+    ~MarkedTexts() {
+        for (const auto& saved : m_saved)
+            Localization::Instance().SetString(saved.first, saved.second);
+    }
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> m_saved;
+};
 
 class ViewTest : public WorkAreaTest {
 protected:
     void SetUp() override {
-        // Marked texts, so a tip shows which key it took; the program's own come back after.
-        Localization& texts = Localization::Instance();
-        for (const wchar_t* key : {L"Freeze", L"Flip Horizontal", L"Flip Vertical", L"Rotate", L"Zoom In", L"Zoom Out",
-                                   L"On", L"Off", L"UeF-S7-l41.ibShadowedToolTip"}) {
-            m_savedTexts.emplace_back(key, texts.GetString(key));
-            texts.SetString(key, std::wstring(L"<") + key + L">");
-        }
         Open(400, 300, 64, 48);
         // A small canvas keeps the many repaints of these tests quick; they check no pixels.
         Access().SetCanvasBase(160, 120);
         m_device->Relayout(TRUE);
     }
 
-    void TearDown() override {
-        WorkAreaTest::TearDown();
-        for (const auto& saved : m_savedTexts)
-            Localization::Instance().SetString(saved.first, saved.second);
-    }
+    MarkedTexts m_texts;
 
-    std::vector<std::pair<std::wstring, std::wstring>> m_savedTexts;
-
-    // The single tip event posted since the last call, checked to carry the renderer's record.
-    const TipInfo* TakeTip() {
+    // The last tip event posted since the last call, checked to carry the renderer's record.
+    std::optional<TipInfo> TakeTip() {
         auto events = Events();
         EXPECT_FALSE(events.empty());
         if (events.empty())
-            return nullptr;
+            return std::nullopt;
         EXPECT_EQ(RendererEvent::ShowTip, events.back().first);
-        const TipInfo* tip = EngineNotification::Unpack<RendererEvent::ShowTip>(events.back().second);
-        EXPECT_EQ(&Access().Tip(), tip);
-        return tip;
+        EXPECT_EQ(EngineNotification::Pack<RendererEvent::ShowTip>(Access().TipRecord()), events.back().second);
+        return EngineNotification::Unpack<RendererEvent::ShowTip>(events.back().second);
     }
 };
 
@@ -72,8 +80,8 @@ TEST_F(ViewTest, EachChangeIsReportedAsATip) {
     };
     for (const Case& c : cases) {
         c.change(*m_device);
-        const TipInfo* tip = TakeTip();
-        ASSERT_NE(nullptr, tip);
+        const std::optional<TipInfo> tip = TakeTip();
+        ASSERT_TRUE(tip);
         EXPECT_EQ(c.text, tip->text);
         EXPECT_EQ(GetModuleDirectory() + c.icon, tip->iconPath);
         EXPECT_EQ(c.iconNumber, tip->iconNumber);
@@ -88,6 +96,31 @@ TEST_F(ViewTest, TwoQuickTipsShowTheSecond) {
     // Both carry the one record, which now holds the later text.
     EXPECT_EQ(events[0].second, events[1].second);
     EXPECT_EQ(L"<Freeze>\n<Off>", EngineNotification::Unpack<RendererEvent::ShowTip>(events[1].second)->text);
+}
+
+// The window's thread and the stylus's both set tips, and the receiver copies them on its own
+// thread: a copy is always one whole tip, never parts of two.
+TEST(ViewTips, ACopyIsAlwaysOneWholeTip) {
+    MarkedTexts texts;
+    DrawDevice device; // without a window the tips are set but not posted
+    DrawDeviceTestAccess access(device);
+    const LPARAM posted = EngineNotification::Pack<RendererEvent::ShowTip>(access.TipRecord());
+    const auto receive = [posted] { return TipInfo(*EngineNotification::Unpack<RendererEvent::ShowTip>(posted)); };
+    const std::function<void(DrawDevice&)> changes[2][2] = {
+        {[](DrawDevice& d) { d.SetFreeze(TRUE); }, [](DrawDevice& d) { d.SetFreeze(FALSE); }},
+        {[](DrawDevice& d) { d.SetRotation(90.0f); }, [](DrawDevice& d) { d.SetRotation(-180.0f); }},
+    };
+    std::vector<TipInfo> sent;
+    for (const auto& writer : changes) {
+        for (const auto& change : writer) {
+            change(device);
+            sent.push_back(receive());
+        }
+    }
+    const std::string fault = TestSupport::FirstFaultWhileTwoThreadsWrite(
+        20000, [&](int writer, int round) { changes[writer][round % 2](device); },
+        [&] { return TestSupport::NotOneOf(receive(), sent); });
+    EXPECT_EQ("", fault);
 }
 
 TEST_F(ViewTest, SetZoomAcceptsOneToFour) {
@@ -108,15 +141,15 @@ TEST_F(ViewTest, HeldZoomStepsBetweenOneAndEight) {
     EXPECT_EQ(8.0f, access.Zoom());
     access.ZoomTick(true);
     EXPECT_EQ(8.0f, access.Zoom());
-    const TipInfo* tip = TakeTip();
-    ASSERT_NE(nullptr, tip);
+    std::optional<TipInfo> tip = TakeTip();
+    ASSERT_TRUE(tip);
     EXPECT_EQ(L"<Zoom In>\n8.0x", tip->text);
     EXPECT_EQ(239, tip->iconNumber);
 
     access.ZoomTick(false);
     EXPECT_FLOAT_EQ(7.95f, access.Zoom());
     tip = TakeTip();
-    ASSERT_NE(nullptr, tip);
+    ASSERT_TRUE(tip);
     EXPECT_EQ(L"<Zoom Out>\n8.0x", tip->text); // one decimal
     EXPECT_EQ(240, tip->iconNumber);
     for (int tick = 0; tick < 200; ++tick)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Slider.h"
+#include "tests/support/ConcurrentCopies.h"
 #include "tests/support/WidgetFixture.h"
 
 using TestSupport::SendMouse;
@@ -186,4 +187,40 @@ TEST_F(SliderTest, ResizedSliderReportsValuesOverItsNewWidth) {
     for (const auto& command : m_parent->Commands())
         seen.push_back({LOWORD(command.wParam), static_cast<short>(HIWORD(command.wParam))});
     EXPECT_EQ((std::vector<Report>{{0, 270}, {1, 270}}), seen);
+}
+
+namespace {
+
+// A slider whose resource step the test runs itself, on a thread of its choosing.
+class ResourceStepSlider : public Slider {
+public:
+    using Slider::ApplyStoredSettings;
+};
+
+} // namespace
+
+TEST(SliderLabel, ALabelSetWhileTheResourcesAreMadeIsCopiedWhole) {
+    // The resource thread applies the stored label while the window's thread sets a new one (the
+    // camera's resolution, which may arrive as the widgets are being made); the label read back
+    // is always one of the labels set, whole.
+    ComPointer<ISlider> created;
+    ASSERT_EQ(S_OK, SharedObject<ResourceStepSlider>::Create(created.ReleaseAndGetAddressOf()));
+    auto* slider = static_cast<ResourceStepSlider*>(created.Get());
+    const std::wstring labels[2] = {L"1280x720 at 30 frames", L"640x480 at 25 frames a second"};
+    slider->SetLabel(labels[0]);
+    const std::string fault = TestSupport::FirstFaultWhileTwoThreadsWrite(
+        20000,
+        [&](int writer, int round) {
+            if (writer == 0)
+                slider->ApplyStoredSettings();
+            else
+                slider->SetLabel(labels[round % 2]);
+        },
+        [&]() -> std::string {
+            const std::wstring copy = slider->CurrentLabel();
+            if (copy == labels[0] || copy == labels[1])
+                return std::string();
+            return "a label that was never set: \"" + TestSupport::Printable(copy) + "\"";
+        });
+    EXPECT_EQ("", fault);
 }

@@ -1,9 +1,10 @@
 #include "tests/support/EngineEventWindow.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/CommandCodes.h"
-#include "drawing/TipInfo.h"
+#include "drawing/EngineNotification.h"
 
 namespace TestSupport {
 
@@ -41,7 +42,7 @@ LRESULT CALLBACK EngineEventWindow::WindowProc(HWND hwnd, UINT message, WPARAM w
         Event event = {HIWORD(wParam), lParam, L"", L"", 0, !self->m_dispatching};
         const WORD code = HIWORD(wParam);
         if (code == EngineNotification::ShowTip && lParam) {
-            const TipInfo* tip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
+            const std::optional<TipInfo> tip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
             event.text = tip->text;
             event.icon = tip->iconPath;
             event.iconNumber = tip->iconNumber;

@@ -6,7 +6,7 @@
 #include "BarHost.h"
 #include "app/CommandCodes.h"
 #include "app/WindowTopBar.h"
-#include "drawing/TipInfo.h"
+#include "drawing/EngineNotification.h"
 #include "foundation/IButton.h"
 #include "foundation/Text.h"
 #include "foundation/WidgetSupport.h"
@@ -92,9 +92,8 @@ TEST_F(TopBarTest, TipIsCopiedAndShownOnTheLabel) {
     Text* label = static_cast<Text*>(static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(handler.Get()));
     {
         // The sender's record goes away right after the event: the bar keeps its own copy.
-        auto tip = std::make_unique<TipInfo>();
-        tip->text = L"Freeze\nOn";
-        tip->iconPath = L"";
+        auto tip = std::make_unique<EngineNotification::PostedTip>();
+        tip->Set({L"Freeze\nOn", L"", 199});
         Event(bar, EngineNotification::ShowTip, EngineNotification::Pack<EngineNotification::ShowTip>(tip.get()));
     }
     EXPECT_TRUE(label->IsMessageShown());
@@ -126,8 +125,8 @@ TEST_F(TopBarTest, ATipThatComesBeforeTheLabelCanDrawIsShownOnceItCan) {
     Text* label = static_cast<Text*>(static_cast<Vesko::WindowApiHelpers::WindowMessageHandler*>(handler.Get()));
     ASSERT_FALSE(label->IsReady());
 
-    TipInfo tip;
-    tip.text = L"The camera could not be opened\nNo camera";
+    EngineNotification::PostedTip tip;
+    tip.Set({L"The camera could not be opened\nNo camera", L"", 0});
     Event(bar, EngineNotification::ShowTip, EngineNotification::Pack<EngineNotification::ShowTip>(&tip));
     EXPECT_FALSE(label->IsMessageShown());
 

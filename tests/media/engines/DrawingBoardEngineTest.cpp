@@ -41,7 +41,8 @@ public:
         return requests.size() == failAt ? E_FAIL : S_OK;
     }
     void SetHardwareZoom(bool on) { m_hardwareZoom = on; }
-    const TipInfo& Tip() const { return m_tip; }
+    TipInfo Tip() const { return m_tip.Get(); }
+    const EngineNotification::PostedTip* TipRecord() const { return &m_tip; }
 
     std::vector<Request> requests;
     size_t failAt = 0; // the request (counted from 1) that fails; 0: none
@@ -210,11 +211,11 @@ TEST_F(DrawingBoardEngine, ZoomGoesDigitalOnTheBoardAndToTheExtensionUnitOnAZoom
         EXPECT_EQ(20u, camera->requests[1].selector);
         EXPECT_EQ(c.held, camera->requests[1].value);
         EXPECT_EQ(c.tipNumber, camera->Tip().iconNumber);
-        const std::wstring& icon = camera->Tip().iconPath;
+        const std::wstring icon = camera->Tip().iconPath;
         EXPECT_EQ(c.icon, icon.substr(icon.size() - wcslen(c.icon)));
         m_window->Pump(20);
         EXPECT_TRUE(Has(Notifications(*m_window), EngineNotification::ShowTip,
-                        EngineNotification::Pack<EngineNotification::ShowTip>(&camera->Tip())));
+                        EngineNotification::Pack<EngineNotification::ShowTip>(camera->TipRecord())));
     }
     // A failing command word ends the zoom with its failure; the press is not sent.
     camera->requests.clear();

@@ -13,6 +13,7 @@
 #include "foundation/UniqueHandle.h"
 #include "media/CameraGraph.h"
 #include "tests/drawing/DrawDeviceTestAccess.h"
+#include "tests/support/ConcurrentCopies.h"
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/TestPaths.h"
 
@@ -278,6 +279,41 @@ TEST_F(LiveEngine, StreamFormatsOfEveryShapeAreTakenSafely) {
     static_cast<IReaderCallBack*>(m_engine.Get())
         ->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(b.ReleaseAndGetAddressOf()));
     EXPECT_EQ(a.Get(), b.Get());
+}
+
+TEST_F(LiveEngine, ATipCopiedWhileTheCameraStartsIsOneWholeTip) {
+    // The window's thread zooms while the camera's thread reports its stream: both set the
+    // engine's tip, which the receiver copies on its own thread. An engine without a notify
+    // window sets its tips without posting them.
+    ComPointer<CountingPreview> engine;
+    ASSERT_EQ(S_OK, CountingPreview::Make(m_window->Handle(), nullptr, engine.ReleaseAndGetAddressOf()));
+    const LPARAM posted = EngineNotification::Pack<EngineNotification::ShowTip>(engine->TipRecord());
+    const auto receive = [posted] { return TipInfo(*EngineNotification::Unpack<EngineNotification::ShowTip>(posted)); };
+    VIDEOINFOHEADER formats[2] = {};
+    for (VIDEOINFOHEADER& format : formats) {
+        format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        format.bmiHeader.biWidth = 64;
+        format.bmiHeader.biHeight = 48;
+        format.bmiHeader.biBitCount = 32;
+    }
+    formats[0].AvgTimePerFrame = 400000; // 25 fps
+    formats[1].AvgTimePerFrame = 333333; // 30 fps
+    const auto write = [&](int writer, int round) {
+        if (writer == 0)
+            engine->CameraZoom(round % 2, false);
+        else
+            engine->OnStartPreview(MEDIASUBTYPE_RGB32, &formats[round % 2]);
+    };
+    std::vector<TipInfo> sent;
+    for (int writer = 0; writer < 2; ++writer) {
+        for (int round = 0; round < 2; ++round) {
+            write(writer, round);
+            sent.push_back(receive());
+        }
+    }
+    const std::string fault = FirstFaultWhileTwoThreadsWrite(5000, write, [&] { return NotOneOf(receive(), sent); });
+    EXPECT_EQ("", fault);
+    engine->ReleaseReaderCallbacks();
 }
 
 TEST_F(LiveEngine, SwitchingCameraAndFormatFiftyTimesLeavesNothingBehind) {

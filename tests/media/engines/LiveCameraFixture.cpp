@@ -74,7 +74,7 @@ LRESULT CALLBACK NotifySink::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (sink && message == WM_COMMAND && LOWORD(wParam) == ToolbarCommand::EngineNotification) {
         Entry entry{HIWORD(wParam), lParam, L"", 0};
         if (entry.code == EngineNotification::ShowTip && lParam) {
-            const auto* tip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
+            const auto tip = EngineNotification::Unpack<EngineNotification::ShowTip>(lParam);
             entry.tipText = tip->text;
             entry.tipNumber = tip->iconNumber;
         }

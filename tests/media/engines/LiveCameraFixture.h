@@ -29,6 +29,8 @@ public:
         return DShowPreview::OnSample(buffer, length, major, subtype, time);
     }
     LONG Frames() const { return InterlockedCompareExchange(const_cast<LONG*>(&frames), 0, 0); }
+    // What the tip event's lParam points at.
+    auto TipRecord() const { return &m_tip; }
     static LONG& Alive() {
         static LONG alive = 0;
         return alive;

@@ -233,7 +233,7 @@ protected:
     std::wstring TipText() const {
         for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it) {
             if (it->first == EngineNotification::ShowTip)
-                return reinterpret_cast<const TipInfo*>(it->second)->text;
+                return EngineNotification::Unpack<EngineNotification::ShowTip>(it->second)->text;
         }
         return std::wstring();
     }
