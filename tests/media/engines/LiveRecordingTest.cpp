@@ -101,12 +101,36 @@ protected:
         ASSERT_TRUE(*writer);
     }
 
+    // Waits until the recording holds `frames` frames and `sounds` sound samples: counts, not
+    // times, so that a loaded machine takes longer but records the same.
+    static bool WaitForRecorded(FakeSinkWriter* writer, size_t frames, size_t sounds) {
+        return WaitFor([&] { return writer->SamplesOf(0).size() >= frames && writer->SamplesOf(1).size() >= sounds; },
+                       60000);
+    }
+
+    // The microphone (its newest reader) goes quiet; the picture goes on to the end of the sound
+    // written, however slowly this machine composes it. Call before the stop.
+    static void HoldTheSoundAndLetThePictureCatchUp(FakeSinkWriter* writer) {
+        ASSERT_FALSE(FakeSourceReader::Made().empty());
+        ASSERT_TRUE(FakeSourceReader::Made().back()->HoldSound(10000));
+        const auto sound = writer->SamplesOf(1);
+        ASSERT_FALSE(sound.empty());
+        const LONGLONG lastSound = sound.back().time;
+        auto lastFrame = [&] {
+            const auto frames = writer->SamplesOf(0);
+            return frames.empty() ? -1 : frames.back().time;
+        };
+        // A frame at the last sound's time, or one too close before it to be followed by another.
+        ASSERT_TRUE(WaitFor([&] { return lastFrame() + Recording::kMinimumFrameSpacing > lastSound; }, 30000))
+            << "the picture stopped at " << lastFrame() << " while the sound went on to " << lastSound;
+    }
+
     // The writer's samples in the order written: picture and sound both there, the sound first,
     // each stream's times rising (the sound's in the reader's 10 ms steps, or later after a
-    // gap), frames at least 25 ms apart, and no frame ahead of the sound written before it by
-    // more than the one sound sample that may be on its way (but where the sound has a gap,
-    // while a microphone was opened again). How many frames a loaded machine composes is not
-    // checked: the picture's pace is the work area's.
+    // gap), frames at least 25 ms apart, no frame ahead of the sound written before it by more
+    // than the one sound sample that may be on its way (but where the sound has a gap, while a
+    // microphone was opened again), and the picture going on to the end of the sound (the
+    // sound's last sample and the 25 ms between frames apart at most).
     static void CheckInterleaved(const std::vector<FakeSinkWriter::Sample>& samples, DWORD videoStream) {
         std::vector<std::pair<LONGLONG, LONGLONG>> gaps;
         LONGLONG previousEnd = -1;
@@ -143,11 +167,13 @@ protected:
                 lastFrame = s.time;
             }
         }
-        EXPECT_GE(frames, 1u);
+        EXPECT_GE(frames, 5u);
         EXPECT_GE(sounds, 100u);
         // The sound comes first: the picture waits for it.
         EXPECT_EQ(videoStream == 0 ? 1u : 0u, samples.empty() ? 2u : samples.front().stream);
         EXPECT_EQ(0, samples.empty() ? -1 : samples.front().time);
+        EXPECT_LT(soundEnd - lastFrame, Recording::kMinimumFrameSpacing + FakeSourceReader::kStreamedSampleDuration)
+            << "sound to " << soundEnd << ", picture to " << lastFrame;
     }
 
     std::unique_ptr<FakeRecorderPlatform> m_platform;
@@ -313,13 +339,9 @@ TEST_F(LiveRecordingTest, RecordsTheCameraWithTheMicrophonesSound) {
     EXPECT_EQ(48000u, rate);
     EXPECT_EQ(2u, channels);
 
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto frames = writer->SamplesOf(0);
-            return !frames.empty() && frames.back().time >= 20000000;
-        },
-        40000))
+    ASSERT_TRUE(WaitForRecorded(writer, 20, 150))
         << writer->SamplesOf(0).size() << " frames, " << writer->SamplesOf(1).size() << " sound samples";
+    ASSERT_NO_FATAL_FAILURE(HoldTheSoundAndLetThePictureCatchUp(writer));
     ASSERT_EQ(S_OK, m_engine->StopRecord());
     EXPECT_TRUE(writer->Finalized());
     EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;
@@ -336,15 +358,20 @@ TEST_F(LiveRecordingTest, AMicrophoneOpenedAgainMidRecordingKeepsSoundAndPicture
         const auto frames = writer->SamplesOf(0);
         return frames.empty() ? -1 : frames.back().time;
     };
-    ASSERT_TRUE(WaitFor([&] { return lastFrameTime() >= 10000000; }, 30000));
+    ASSERT_TRUE(WaitForRecorded(writer, 10, 50))
+        << writer->SamplesOf(0).size() << " frames, " << writer->SamplesOf(1).size() << " sound samples";
     m_sink->Take();
 
     ASSERT_EQ(S_OK, m_engine->OpenAudioDevice(0, 1));
     ASSERT_EQ(2u, FakeSourceReader::Made().size());
     FakeSourceReader* again = FakeSourceReader::Made()[1];
     const LONGLONG swappedAt = lastFrameTime();
-    ASSERT_TRUE(WaitFor([&] { return lastFrameTime() >= swappedAt + 10000000 && again->Streamed() >= 50; }, 30000))
-        << "frames to " << lastFrameTime() << ", " << again->Streamed() << " samples from the new reader";
+    const size_t framesBefore = writer->SamplesOf(0).size();
+    ASSERT_TRUE(
+        WaitFor([&] { return writer->SamplesOf(0).size() >= framesBefore + 10 && again->Streamed() >= 50; }, 60000))
+        << writer->SamplesOf(0).size() - framesBefore << " frames since, " << again->Streamed()
+        << " samples from the new reader";
+    ASSERT_NO_FATAL_FAILURE(HoldTheSoundAndLetThePictureCatchUp(writer));
     ASSERT_EQ(S_OK, m_engine->StopRecord());
 
     EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;
