@@ -275,6 +275,10 @@ TEST_F(RecorderTest, StepsDownFromTheCappedSizeToTheSizeTheEncoderTakes) {
         const HRESULT hr = m_recorder->Start(m_folder, c.quality, sources);
         EXPECT_EQ(c.result, hr);
         EXPECT_EQ(c.writers, FakeSinkWriterFactory::Instance().Writers().size());
+        // A writer whose encoder refused the size never began writing: it is let go, never
+        // finalised (the system's writer refuses that), and nothing else was refused either.
+        for (const auto& made : FakeSinkWriterFactory::Instance().Writers())
+            EXPECT_TRUE(made->Refusals().empty()) << made->Refusals()[0].call << ": " << made->Refusals()[0].why;
         if (FAILED(hr)) {
             EXPECT_FALSE(m_recorder->IsRecording());
             continue;
