@@ -189,9 +189,11 @@ TEST_F(LiveRecordingTest, FiveSecondsOfThe1080pCameraWithAnAnnotation) {
     m_engine->SetTool(AnnotationKind::None);
     m_sink->Take();
 
-    // Quality 2: 640 × 360 from the 1920 × 1080 camera (the work area composes it quickly enough
-    // under a loaded test machine).
-    const ULONGLONG started = GetTickCount64();
+    // The recording's clock is the test's: it moves on by a step once the frame of the last step
+    // is written, so the file holds five seconds of frames however slowly this machine composes
+    // them (with the real clock, a loaded machine's few frames in the first three seconds made
+    // the fourth second's size check end the recording). Quality 2: 640 × 360 from 1920 × 1080.
+    FakeRecorderPlatform::UseRealClock(false);
     ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 2));
     ComPointer<FakeSinkWriter> writer = Writer();
     ASSERT_TRUE(writer);
@@ -204,30 +206,36 @@ TEST_F(LiveRecordingTest, FiveSecondsOfThe1080pCameraWithAnAnnotation) {
     MFGetAttributeRatio(writer->OutputTypes()[0], MF_MT_FRAME_RATE, &rate, &denominator);
     EXPECT_EQ(30u, rate);
 
-    // Five seconds of the camera's own frames.
+    // Five seconds in steps of 100 ms, each step's frame taken from the camera's own: the first
+    // frame starts the recording's clock, and the clock moves on once a step's frame is written
+    // and the camera has handed over two frames since (so the second's clock step has run).
+    constexpr LONGLONG kStep = 1000000;
+    constexpr size_t kSteps = 50;
     std::vector<NotifySink::Entry> events;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            auto more = m_sink->Take();
-            events.insert(events.end(), more.begin(), more.end());
-            const auto frames = writer->SamplesOf(0);
-            return !frames.empty() && frames.back().time >= 49000000;
-        },
-        40000))
-        << writer->SamplesOf(0).size() << " frames written, last at "
-        << (writer->SamplesOf(0).empty() ? -1 : writer->SamplesOf(0).back().time) << ", finalized "
-        << writer->Finalized();
-    const ULONGLONG elapsedMs = GetTickCount64() - started;
+    for (size_t step = 0; step <= kSteps; ++step) {
+        if (step > 0)
+            FakeRecorderPlatform::AdvanceClock(kStep);
+        const LONG cameraFrames = m_engine->Frames();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                auto more = m_sink->Take();
+                events.insert(events.end(), more.begin(), more.end());
+                return writer->SamplesOf(0).size() > step && m_engine->Frames() >= cameraFrames + 2;
+            },
+            20000))
+            << "step " << step << ": " << writer->SamplesOf(0).size() << " frames written, "
+            << m_engine->Frames() - cameraFrames << " camera frames, finalized " << writer->Finalized();
+    }
     ASSERT_EQ(S_OK, m_engine->StopRecord());
     auto more = m_sink->Take();
     events.insert(events.end(), more.begin(), more.end());
     EXPECT_TRUE(writer->Finalized());
 
+    // One frame a step, at the step's time.
     const auto frames = writer->SamplesOf(0);
-    ASSERT_GE(frames.size(), 5u);
-    EXPECT_EQ(0, frames[0].time);
-    for (size_t i = 1; i < frames.size(); ++i) {
-        EXPECT_GE(frames[i].time - frames[i - 1].time, 250000) << "frame " << i;
+    ASSERT_EQ(kSteps + 1, frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(static_cast<LONGLONG>(i) * kStep, frames[i].time) << "frame " << i;
         EXPECT_EQ(640u * 360u * 4u, frames[i].length);
     }
     // The camera shows the same picture in every frame: what was recorded is what the work area
@@ -241,14 +249,11 @@ TEST_F(LiveRecordingTest, FiveSecondsOfThe1080pCameraWithAnAnnotation) {
     composed = m_engine->GetDrawDevice().ComposeOutputFrame(&composedWidth, &composedHeight);
     EXPECT_NE(withAnnotation, HashBytes(composed, static_cast<size_t>(composedWidth) * composedHeight * 4));
 
-    // Frames are stamped with the time they were taken: the last one (at five seconds or more)
-    // is not later than the time the recording ran.
-    EXPECT_LE(frames.back().time, static_cast<LONGLONG>(elapsedMs + 100) * 10000);
-
-    // Started, a time text for each second, stopped; the tips from the start and the stop.
+    // Started, a time text for each of the five seconds, stopped; the tips from the start and the
+    // stop.
     EXPECT_EQ(1u, Count(events, EngineNotification::RecordStarted));
     EXPECT_EQ(1u, Count(events, EngineNotification::RecordStopped));
-    EXPECT_GE(Count(events, EngineNotification::RecordTime), 4u);
+    EXPECT_EQ(5u, Count(events, EngineNotification::RecordTime));
     std::vector<std::wstring> tips;
     for (const auto& e : events) {
         if (e.code == EngineNotification::ShowTip)
@@ -281,8 +286,10 @@ TEST_F(LiveRecordingTest, ARecordingThatCannotStartLeavesTheCameraRunningAndNotR
     EXPECT_EQ(0u, Count(events, EngineNotification::RecordStarted));
     EXPECT_EQ(1u, Count(events, EngineNotification::RecordStopped));
 
-    // The camera runs on, and the next recording starts.
+    // The camera runs on, and the next recording starts. Its clock stands still: the first frame
+    // is written however long this machine takes to compose it, before any size check.
     EXPECT_TRUE(WaitForFrames(3));
+    FakeRecorderPlatform::UseRealClock(false);
     FakeSinkWriterFactory::Instance().Reset();
     ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 2));
     ASSERT_TRUE(WaitFor([&] { return Writer() && !Writer()->SamplesOf(0).empty(); }, 10000));
