@@ -84,7 +84,9 @@ protected:
         ASSERT_GE(index, 0);
         ASSERT_TRUE(SelectSize(index, 1920, 1080));
         ASSERT_EQ(S_OK, m_engine->OpenCamera(index, 0));
-        ASSERT_TRUE(WaitForFrames(3));
+        // The first frames of a 1080p graph come late on a loaded machine: a bound against a
+        // hang, not a measure.
+        ASSERT_TRUE(WaitForFrames(3, 30000)) << m_engine->Frames() << " frames";
     }
 
     static ComPointer<FakeSinkWriter> Writer() { return FakeSinkWriterFactory::Instance().LastWriter(); }
