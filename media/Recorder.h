@@ -21,8 +21,9 @@
 // Locks: m_controlLock serialises Start and Stop (which may come from several threads);
 // m_critsecRecord serialises the record thread's frame with the finalisation of the file;
 // m_stateLock guards the writer slot, the record thread's handle and the path, briefly, so
-// the streaming and microphone threads never wait for a frame to be composed. The flags and
-// times shared by the threads are atomic.
+// the streaming and microphone threads never wait for a frame to be composed; ending a
+// recording's sound holds it too, so that it never crosses the end of that recording. The
+// flags and times shared by the threads are atomic.
 
 #include <windows.h>
 
@@ -118,8 +119,9 @@ private:
     void RunRecordThread(UINT32 generation);
     void WriteFrame(UINT32 generation, LONGLONG* lastWritten);
     LONGLONG TimeSinceStart() const;
-    // Ends this recording's sound (once): the video goes on alone; logged and told to the user.
-    void EndSound(const char* why, HRESULT hr);
+    // Ends the sound of the recording `generation` (once) while that recording runs: the video
+    // goes on alone; logged and told to the user.
+    void EndSound(UINT32 generation, const char* why, HRESULT hr);
 
     DrawDevice& m_drawDevice;
     const HWND m_hwndNotify;
@@ -143,7 +145,7 @@ private:
     // The tips, each set whole under its own lock and copied whole by the receiver.
     EngineNotification::PostedTip m_startTip;        // user-interface thread
     EngineNotification::PostedTip m_stopTip;         // set under m_controlLock
-    EngineNotification::PostedTip m_soundTip;        // set once per recording, by the thread ending the sound
+    EngineNotification::PostedTip m_soundTip;        // set under m_stateLock once per recording, by the thread ending the sound
     EngineNotification::PostedText m_recordTimeText; // streaming thread; posted with RecordTime
 
     std::atomic<UINT32> m_generation{0}; // counts recordings; a thread serves one

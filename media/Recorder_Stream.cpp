@@ -219,7 +219,15 @@ void Recorder::WriteFrame(UINT32 generation, LONGLONG* lastWritten) {
     }
 }
 
-void Recorder::EndSound(const char* why, HRESULT hr) {
+void Recorder::EndSound(UINT32 generation, const char* why, HRESULT hr) {
+    // Under the lock Stop takes to end the recording: a sample that fails because its recording
+    // ended meanwhile (written after the file was finalised) tells the user nothing, and never
+    // ends the sound of the recording started next.
+    CritSecGuard guard(m_stateLock);
+    if (!StillRecording(generation)) {
+        LOG_AT_HERE("Sound of a recording that has ended: %s hr = 0x%x", why, static_cast<unsigned>(hr));
+        return;
+    }
     if (!m_withSound.exchange(false))
         return;
     // The video no longer waits for, nor keeps pace with, the microphone.
@@ -233,7 +241,7 @@ void Recorder::EndSound(const char* why, HRESULT hr) {
 
 void Recorder::OnMicrophoneClosed() {
     if (m_recording.load())
-        EndSound("the microphone was closed", S_OK);
+        EndSound(m_generation.load(), "the microphone was closed", S_OK);
 }
 
 void Recorder::OnMicrophoneReopening() {
@@ -242,10 +250,11 @@ void Recorder::OnMicrophoneReopening() {
 }
 
 void Recorder::OnMicrophoneReopened(IMFSourceReader* reader) {
-    if (!m_recording.load() || !m_withSound.load())
+    const UINT32 generation = m_generation.load();
+    if (!StillRecording(generation) || !m_withSound.load())
         return;
     if (!reader) {
-        EndSound("the microphone could not be opened again", E_FAIL);
+        EndSound(generation, "the microphone could not be opened again", E_FAIL);
         return;
     }
     // The same microphone may now be another one (the list changed): its sound must be what
@@ -267,7 +276,8 @@ void Recorder::OnMicrophoneReopened(IMFSourceReader* reader) {
         recordedSubtype != MFAudioFormat_PCM)
         same = false; // PCM samples for a float stream
     if (!same) {
-        EndSound("the microphone opened again delivers another format", FAILED(hr) ? hr : MF_E_INVALIDMEDIATYPE);
+        EndSound(generation, "the microphone opened again delivers another format",
+                 FAILED(hr) ? hr : MF_E_INVALIDMEDIATYPE);
         return;
     }
     if (m_firstSoundPending.load())
@@ -277,10 +287,12 @@ void Recorder::OnMicrophoneReopened(IMFSourceReader* reader) {
 }
 
 void Recorder::OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestamp, IMFSample* sample) {
-    if (!m_recording.load() || !m_withSound.load())
+    // The recording this sample goes to: Stop may end it while the sample is on its way.
+    const UINT32 generation = m_generation.load();
+    if (!StillRecording(generation) || !m_withSound.load())
         return;
     if (FAILED(status) || (flags & (MF_SOURCE_READERF_ERROR | MF_SOURCE_READERF_ENDOFSTREAM))) {
-        EndSound("the microphone stopped", FAILED(status) ? status : E_FAIL);
+        EndSound(generation, "the microphone stopped", FAILED(status) ? status : E_FAIL);
         return;
     }
     if (!sample)
@@ -301,7 +313,7 @@ void Recorder::OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestam
     m_audioTime = time;
     HRESULT hr = sample->SetSampleTime(time);
     if (FAILED(hr)) {
-        EndSound("SetSampleTime", hr);
+        EndSound(generation, "SetSampleTime", hr);
         return;
     }
     LONGLONG duration = 0;
@@ -313,5 +325,5 @@ void Recorder::OnMicrophoneSample(HRESULT status, DWORD flags, LONGLONG timestam
         return;
     hr = writer->WriteSample(m_audioStreamIndex, sample);
     if (FAILED(hr))
-        EndSound("m_pWriter->WriteSample", hr);
+        EndSound(generation, "m_pWriter->WriteSample", hr);
 }

@@ -184,8 +184,8 @@ HRESULT RecreateSinkWriter(RecorderPlatform::SinkWriterFactory factory, ComPoint
         const Recording::FrameSize next = Recording::StepDownOutputSize(*size);
         if (next.width < Recording::kSmallestStepDownWidth || next.height == 0)
             return hr;
-        if (*writer)
-            (*writer)->Finalize();
+        // The refused writer never began writing: it is let go, not finalised (a writer refuses
+        // Finalize before BeginWriting), and the next one takes the same path.
         *writer = nullptr;
         hr = CreateRecordSinkWriter(factory, path, 100, writer);
         if (FAILED(hr))

@@ -44,10 +44,11 @@ HRESULT ConfigureVideoInputType(const VideoStreamDescriptor& descriptor, IMFMedi
 HRESULT CreateRecordSinkWriter(RecorderPlatform::SinkWriterFactory factory, const std::wstring& path,
                                UINT32 attributeRoom, ComPointer<IMFSinkWriter>* writer);
 
-// After the encoder refused `*size`: finalises and drops `*writer`, makes a new one and tries
-// the next smaller size (Recording::StepDownOutputSize), again and again until a size is taken,
-// the width would drop to 64 or below, or no writer can be made. On success `*size` and the
-// source type's frame size hold the size the encoder took.
+// After the encoder refused `*size`: drops `*writer` (it never began writing, so there is
+// nothing to finalise), makes a new one and tries the next smaller size
+// (Recording::StepDownOutputSize), again and again until a size is taken, the width would drop
+// to 64 or below, or no writer can be made. On success `*size` and the source type's frame
+// size hold the size the encoder took.
 HRESULT RecreateSinkWriter(RecorderPlatform::SinkWriterFactory factory, ComPointer<IMFSinkWriter>* writer,
                            const VideoStreamDescriptor& descriptor, IMFMediaType* source, const std::wstring& path,
                            DWORD* streamIndex, Recording::FrameSize* size, bool windows8OrLater);

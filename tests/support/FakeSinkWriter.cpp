@@ -313,6 +313,7 @@ HRESULT FakeSinkWriter::BeginWriting() {
 HRESULT FakeSinkWriter::WriteSample(DWORD index, IMFSample* sample) {
     if (!sample)
         return E_POINTER;
+    FakeSinkWriterFactory::Instance().HoldIfAsked(index);
     Sample record = {index, 0, 0, 0, 0, GetCurrentThreadId()};
     const HRESULT timed = sample->GetSampleTime(&record.time);
     sample->GetSampleDuration(&record.duration);
@@ -515,7 +516,12 @@ HRESULT STDAPICALLTYPE FakeSinkWriterFactory::Create(LPCWSTR url, IMFByteStream*
     return S_OK;
 }
 
+FakeSinkWriterFactory::FakeSinkWriterFactory()
+    : m_writeHeld(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_writeReleased(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
 void FakeSinkWriterFactory::Reset() {
+    ReleaseHeldWrite();
     CritSecGuard guard(m_lock);
     m_creations.clear();
     m_writers.clear();
@@ -544,6 +550,36 @@ void FakeSinkWriterFactory::FailStep(SinkStep step, HRESULT hr) {
 void FakeSinkWriterFactory::RefuseWidthsAbove(UINT32 width) {
     CritSecGuard guard(m_lock);
     m_refuseAbove = width;
+}
+
+void FakeSinkWriterFactory::HoldNextWrite(DWORD stream) {
+    CritSecGuard guard(m_lock);
+    ResetEvent(m_writeHeld.Get());
+    ResetEvent(m_writeReleased.Get());
+    m_holdArmed = true;
+    m_holdStream = stream;
+}
+
+bool FakeSinkWriterFactory::WaitForHeldWrite(DWORD timeoutMs) {
+    return WaitForSingleObject(m_writeHeld.Get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+void FakeSinkWriterFactory::ReleaseHeldWrite() {
+    CritSecGuard guard(m_lock);
+    m_holdArmed = false;
+    SetEvent(m_writeReleased.Get());
+}
+
+void FakeSinkWriterFactory::HoldIfAsked(DWORD stream) {
+    {
+        CritSecGuard guard(m_lock);
+        if (!m_holdArmed || stream != m_holdStream)
+            return;
+        m_holdArmed = false;
+        SetEvent(m_writeHeld.Get());
+    }
+    // Bounded: a test that never lets go fails on its own, it does not hang the writer's thread.
+    WaitForSingleObject(m_writeReleased.Get(), 30000);
 }
 
 std::vector<FakeSinkWriterFactory::Creation> FakeSinkWriterFactory::Creations() {

@@ -33,6 +33,7 @@
 
 #include "foundation/ComPointer.h"
 #include "foundation/CritSec.h"
+#include "foundation/UniqueHandle.h"
 
 namespace TestSupport {
 
@@ -151,6 +152,13 @@ public:
     void FailStep(SinkStep step, HRESULT hr);
     // Video types wider than `width` are refused at AddStream (0: every size is taken).
     void RefuseWidthsAbove(UINT32 width);
+    // The next WriteSample of `stream`, on any writer, stops as it enters (before the writer
+    // looks at its state) until ReleaseHeldWrite or Reset: a test can end the recording while
+    // a sample is on its way into the writer.
+    void HoldNextWrite(DWORD stream);
+    // Waits until the write asked for has stopped (up to timeoutMs).
+    bool WaitForHeldWrite(DWORD timeoutMs);
+    void ReleaseHeldWrite();
 
     std::vector<Creation> Creations();
     // Every writer made since the last Reset, oldest first (references held by the list).
@@ -161,9 +169,11 @@ public:
     HRESULT FaultOf(SinkStep step);
     UINT32 RefusedAbove();
     DWORD BytesPerSample();
+    // Stops the calling write here when it is the one to hold.
+    void HoldIfAsked(DWORD stream);
 
 private:
-    FakeSinkWriterFactory() = default;
+    FakeSinkWriterFactory();
     CCritSec m_lock;
     std::vector<Creation> m_creations;                  // guarded by m_lock
     std::vector<ComPointer<FakeSinkWriter>> m_writers;  // guarded by m_lock
@@ -172,6 +182,10 @@ private:
     std::vector<std::pair<SinkStep, HRESULT>> m_faults; // guarded by m_lock
     UINT32 m_refuseAbove = 0;                           // guarded by m_lock
     DWORD m_bytesPerSample = 4096;                      // guarded by m_lock
+    bool m_holdArmed = false;                           // guarded by m_lock
+    DWORD m_holdStream = 0;                             // guarded by m_lock
+    UniqueKernelHandle m_writeHeld;                     // manual-reset: the held write waits
+    UniqueKernelHandle m_writeReleased;                 // manual-reset: it may go on
 };
 
 // FNV-1a of a byte range.

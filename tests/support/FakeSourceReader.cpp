@@ -123,6 +123,7 @@ HRESULT FakeSourceReader::GetCurrentMediaType(DWORD stream, IMFMediaType** type)
 
 void FakeSourceReader::StartStreaming() {
     m_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     m_streamThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, StreamProc, this, 0, nullptr));
 }
 
@@ -138,8 +139,21 @@ void FakeSourceReader::StopStreaming() {
     WaitForSingleObject(m_streamThread, INFINITE);
     CloseHandle(m_streamThread);
     CloseHandle(m_wake);
+    CloseHandle(m_idle);
     m_streamThread = nullptr;
     m_wake = nullptr;
+    m_idle = nullptr;
+}
+
+bool FakeSourceReader::HoldSound(DWORD timeoutMs) {
+    if (!m_streamThread)
+        return true;
+    {
+        CritSecGuard guard(m_streamLock);
+        m_held = true;
+    }
+    // Held, the thread starts no delivery: only one it began before can still be under way.
+    return WaitForSingleObject(m_idle, timeoutMs) == WAIT_OBJECT_0;
 }
 
 unsigned __stdcall FakeSourceReader::StreamProc(void* reader) {
@@ -164,7 +178,7 @@ void FakeSourceReader::Stream() {
                 QueryPerformanceCounter(&start);
                 started = true;
             }
-            if (m_pendingReads > 0) {
+            if (m_pendingReads > 0 && !m_held) {
                 // A sample is there once the real clock has passed its end.
                 LARGE_INTEGER now = {};
                 QueryPerformanceCounter(&now);
@@ -172,8 +186,10 @@ void FakeSourceReader::Stream() {
                 const LONGLONG end = next + kStreamedSampleDuration;
                 due = elapsed >= end;
                 waitMs = due ? 0 : static_cast<DWORD>((end - elapsed) / 10000 + 1);
-                if (due)
+                if (due) {
                     --m_pendingReads;
+                    ResetEvent(m_idle);
+                }
             }
         }
         if (!due) {
@@ -185,6 +201,8 @@ void FakeSourceReader::Stream() {
         next += kStreamedSampleDuration;
         InterlockedIncrement(&m_streamed);
         m_callback->OnReadSample(sample ? S_OK : E_OUTOFMEMORY, 0, 0, time, sample);
+        CritSecGuard guard(m_streamLock);
+        SetEvent(m_idle);
     }
 }
 

@@ -51,6 +51,10 @@ public:
     LONG ReadsAfterFlush() const { return m_readsAfterFlush; }
     // Samples this reader streamed so far.
     LONG Streamed() const { return m_streamed; }
+    // Holds back this reader's streamed sound from now on (no sample is delivered, as from a
+    // microphone that went quiet) and returns once a sample already on its way has been handed
+    // over; false when that took longer than timeoutMs.
+    bool HoldSound(DWORD timeoutMs);
     bool ConvertersDisabled() const { return m_convertersDisabled; }
     bool HasCallback() const { return m_callback != nullptr; }
     // References held by others than the list of made readers.
@@ -84,13 +88,16 @@ private:
     LONG m_flushesCompleted = 0;
     LONG m_readsAfterFlush = 0;
     std::vector<HANDLE> m_flushThreads;
-    // Streaming: requests not yet answered, guarded by m_streamLock; the thread and its events.
+    // Streaming: requests not yet answered and the flags, guarded by m_streamLock; the thread and
+    // its events.
     CCritSec m_streamLock;
     LONG m_pendingReads = 0;
     LONG m_streamed = 0;
     bool m_stopping = false;
+    bool m_held = false; // no sample is delivered (HoldSound)
     HANDLE m_streamThread = nullptr;
     HANDLE m_wake = nullptr; // auto-reset: a read was asked for, or the thread is to end
+    HANDLE m_idle = nullptr; // manual-reset: set while no sample is being handed over
 };
 
 } // namespace TestSupport

@@ -84,7 +84,9 @@ protected:
         ASSERT_GE(index, 0);
         ASSERT_TRUE(SelectSize(index, 1920, 1080));
         ASSERT_EQ(S_OK, m_engine->OpenCamera(index, 0));
-        ASSERT_TRUE(WaitForFrames(3));
+        // The first frames of a 1080p graph come late on a loaded machine: a bound against a
+        // hang, not a measure.
+        ASSERT_TRUE(WaitForFrames(3, 30000)) << m_engine->Frames() << " frames";
     }
 
     static ComPointer<FakeSinkWriter> Writer() { return FakeSinkWriterFactory::Instance().LastWriter(); }
@@ -101,12 +103,36 @@ protected:
         ASSERT_TRUE(*writer);
     }
 
+    // Waits until the recording holds `frames` frames and `sounds` sound samples: counts, not
+    // times, so that a loaded machine takes longer but records the same.
+    static bool WaitForRecorded(FakeSinkWriter* writer, size_t frames, size_t sounds) {
+        return WaitFor([&] { return writer->SamplesOf(0).size() >= frames && writer->SamplesOf(1).size() >= sounds; },
+                       60000);
+    }
+
+    // The microphone (its newest reader) goes quiet; the picture goes on to the end of the sound
+    // written, however slowly this machine composes it. Call before the stop.
+    static void HoldTheSoundAndLetThePictureCatchUp(FakeSinkWriter* writer) {
+        ASSERT_FALSE(FakeSourceReader::Made().empty());
+        ASSERT_TRUE(FakeSourceReader::Made().back()->HoldSound(10000));
+        const auto sound = writer->SamplesOf(1);
+        ASSERT_FALSE(sound.empty());
+        const LONGLONG lastSound = sound.back().time;
+        auto lastFrame = [&] {
+            const auto frames = writer->SamplesOf(0);
+            return frames.empty() ? -1 : frames.back().time;
+        };
+        // A frame at the last sound's time, or one too close before it to be followed by another.
+        ASSERT_TRUE(WaitFor([&] { return lastFrame() + Recording::kMinimumFrameSpacing > lastSound; }, 30000))
+            << "the picture stopped at " << lastFrame() << " while the sound went on to " << lastSound;
+    }
+
     // The writer's samples in the order written: picture and sound both there, the sound first,
     // each stream's times rising (the sound's in the reader's 10 ms steps, or later after a
-    // gap), frames at least 25 ms apart, and no frame ahead of the sound written before it by
-    // more than the one sound sample that may be on its way (but where the sound has a gap,
-    // while a microphone was opened again). How many frames a loaded machine composes is not
-    // checked: the picture's pace is the work area's.
+    // gap), frames at least 25 ms apart, no frame ahead of the sound written before it by more
+    // than the one sound sample that may be on its way (but where the sound has a gap, while a
+    // microphone was opened again), and the picture going on to the end of the sound (the
+    // sound's last sample and the 25 ms between frames apart at most).
     static void CheckInterleaved(const std::vector<FakeSinkWriter::Sample>& samples, DWORD videoStream) {
         std::vector<std::pair<LONGLONG, LONGLONG>> gaps;
         LONGLONG previousEnd = -1;
@@ -143,11 +169,13 @@ protected:
                 lastFrame = s.time;
             }
         }
-        EXPECT_GE(frames, 1u);
+        EXPECT_GE(frames, 5u);
         EXPECT_GE(sounds, 100u);
         // The sound comes first: the picture waits for it.
         EXPECT_EQ(videoStream == 0 ? 1u : 0u, samples.empty() ? 2u : samples.front().stream);
         EXPECT_EQ(0, samples.empty() ? -1 : samples.front().time);
+        EXPECT_LT(soundEnd - lastFrame, Recording::kMinimumFrameSpacing + FakeSourceReader::kStreamedSampleDuration)
+            << "sound to " << soundEnd << ", picture to " << lastFrame;
     }
 
     std::unique_ptr<FakeRecorderPlatform> m_platform;
@@ -163,9 +191,11 @@ TEST_F(LiveRecordingTest, FiveSecondsOfThe1080pCameraWithAnAnnotation) {
     m_engine->SetTool(AnnotationKind::None);
     m_sink->Take();
 
-    // Quality 2: 640 × 360 from the 1920 × 1080 camera (the work area composes it quickly enough
-    // under a loaded test machine).
-    const ULONGLONG started = GetTickCount64();
+    // The recording's clock is the test's: it moves on by a step once the frame of the last step
+    // is written, so the file holds five seconds of frames however slowly this machine composes
+    // them (with the real clock, a loaded machine's few frames in the first three seconds made
+    // the fourth second's size check end the recording). Quality 2: 640 × 360 from 1920 × 1080.
+    FakeRecorderPlatform::UseRealClock(false);
     ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 2));
     ComPointer<FakeSinkWriter> writer = Writer();
     ASSERT_TRUE(writer);
@@ -178,30 +208,36 @@ TEST_F(LiveRecordingTest, FiveSecondsOfThe1080pCameraWithAnAnnotation) {
     MFGetAttributeRatio(writer->OutputTypes()[0], MF_MT_FRAME_RATE, &rate, &denominator);
     EXPECT_EQ(30u, rate);
 
-    // Five seconds of the camera's own frames.
+    // Five seconds in steps of 100 ms, each step's frame taken from the camera's own: the first
+    // frame starts the recording's clock, and the clock moves on once a step's frame is written
+    // and the camera has handed over two frames since (so the second's clock step has run).
+    constexpr LONGLONG kStep = 1000000;
+    constexpr size_t kSteps = 50;
     std::vector<NotifySink::Entry> events;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            auto more = m_sink->Take();
-            events.insert(events.end(), more.begin(), more.end());
-            const auto frames = writer->SamplesOf(0);
-            return !frames.empty() && frames.back().time >= 49000000;
-        },
-        40000))
-        << writer->SamplesOf(0).size() << " frames written, last at "
-        << (writer->SamplesOf(0).empty() ? -1 : writer->SamplesOf(0).back().time) << ", finalized "
-        << writer->Finalized();
-    const ULONGLONG elapsedMs = GetTickCount64() - started;
+    for (size_t step = 0; step <= kSteps; ++step) {
+        if (step > 0)
+            FakeRecorderPlatform::AdvanceClock(kStep);
+        const LONG cameraFrames = m_engine->Frames();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                auto more = m_sink->Take();
+                events.insert(events.end(), more.begin(), more.end());
+                return writer->SamplesOf(0).size() > step && m_engine->Frames() >= cameraFrames + 2;
+            },
+            20000))
+            << "step " << step << ": " << writer->SamplesOf(0).size() << " frames written, "
+            << m_engine->Frames() - cameraFrames << " camera frames, finalized " << writer->Finalized();
+    }
     ASSERT_EQ(S_OK, m_engine->StopRecord());
     auto more = m_sink->Take();
     events.insert(events.end(), more.begin(), more.end());
     EXPECT_TRUE(writer->Finalized());
 
+    // One frame a step, at the step's time.
     const auto frames = writer->SamplesOf(0);
-    ASSERT_GE(frames.size(), 5u);
-    EXPECT_EQ(0, frames[0].time);
-    for (size_t i = 1; i < frames.size(); ++i) {
-        EXPECT_GE(frames[i].time - frames[i - 1].time, 250000) << "frame " << i;
+    ASSERT_EQ(kSteps + 1, frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(static_cast<LONGLONG>(i) * kStep, frames[i].time) << "frame " << i;
         EXPECT_EQ(640u * 360u * 4u, frames[i].length);
     }
     // The camera shows the same picture in every frame: what was recorded is what the work area
@@ -215,14 +251,11 @@ TEST_F(LiveRecordingTest, FiveSecondsOfThe1080pCameraWithAnAnnotation) {
     composed = m_engine->GetDrawDevice().ComposeOutputFrame(&composedWidth, &composedHeight);
     EXPECT_NE(withAnnotation, HashBytes(composed, static_cast<size_t>(composedWidth) * composedHeight * 4));
 
-    // Frames are stamped with the time they were taken: the last one (at five seconds or more)
-    // is not later than the time the recording ran.
-    EXPECT_LE(frames.back().time, static_cast<LONGLONG>(elapsedMs + 100) * 10000);
-
-    // Started, a time text for each second, stopped; the tips from the start and the stop.
+    // Started, a time text for each of the five seconds, stopped; the tips from the start and the
+    // stop.
     EXPECT_EQ(1u, Count(events, EngineNotification::RecordStarted));
     EXPECT_EQ(1u, Count(events, EngineNotification::RecordStopped));
-    EXPECT_GE(Count(events, EngineNotification::RecordTime), 4u);
+    EXPECT_EQ(5u, Count(events, EngineNotification::RecordTime));
     std::vector<std::wstring> tips;
     for (const auto& e : events) {
         if (e.code == EngineNotification::ShowTip)
@@ -255,8 +288,10 @@ TEST_F(LiveRecordingTest, ARecordingThatCannotStartLeavesTheCameraRunningAndNotR
     EXPECT_EQ(0u, Count(events, EngineNotification::RecordStarted));
     EXPECT_EQ(1u, Count(events, EngineNotification::RecordStopped));
 
-    // The camera runs on, and the next recording starts.
+    // The camera runs on, and the next recording starts. Its clock stands still: the first frame
+    // is written however long this machine takes to compose it, before any size check.
     EXPECT_TRUE(WaitForFrames(3));
+    FakeRecorderPlatform::UseRealClock(false);
     FakeSinkWriterFactory::Instance().Reset();
     ASSERT_EQ(S_OK, m_engine->StartRecord(folder, 2));
     ASSERT_TRUE(WaitFor([&] { return Writer() && !Writer()->SamplesOf(0).empty(); }, 10000));
@@ -313,13 +348,9 @@ TEST_F(LiveRecordingTest, RecordsTheCameraWithTheMicrophonesSound) {
     EXPECT_EQ(48000u, rate);
     EXPECT_EQ(2u, channels);
 
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto frames = writer->SamplesOf(0);
-            return !frames.empty() && frames.back().time >= 20000000;
-        },
-        40000))
+    ASSERT_TRUE(WaitForRecorded(writer, 20, 150))
         << writer->SamplesOf(0).size() << " frames, " << writer->SamplesOf(1).size() << " sound samples";
+    ASSERT_NO_FATAL_FAILURE(HoldTheSoundAndLetThePictureCatchUp(writer));
     ASSERT_EQ(S_OK, m_engine->StopRecord());
     EXPECT_TRUE(writer->Finalized());
     EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;
@@ -336,15 +367,20 @@ TEST_F(LiveRecordingTest, AMicrophoneOpenedAgainMidRecordingKeepsSoundAndPicture
         const auto frames = writer->SamplesOf(0);
         return frames.empty() ? -1 : frames.back().time;
     };
-    ASSERT_TRUE(WaitFor([&] { return lastFrameTime() >= 10000000; }, 30000));
+    ASSERT_TRUE(WaitForRecorded(writer, 10, 50))
+        << writer->SamplesOf(0).size() << " frames, " << writer->SamplesOf(1).size() << " sound samples";
     m_sink->Take();
 
     ASSERT_EQ(S_OK, m_engine->OpenAudioDevice(0, 1));
     ASSERT_EQ(2u, FakeSourceReader::Made().size());
     FakeSourceReader* again = FakeSourceReader::Made()[1];
     const LONGLONG swappedAt = lastFrameTime();
-    ASSERT_TRUE(WaitFor([&] { return lastFrameTime() >= swappedAt + 10000000 && again->Streamed() >= 50; }, 30000))
-        << "frames to " << lastFrameTime() << ", " << again->Streamed() << " samples from the new reader";
+    const size_t framesBefore = writer->SamplesOf(0).size();
+    ASSERT_TRUE(
+        WaitFor([&] { return writer->SamplesOf(0).size() >= framesBefore + 10 && again->Streamed() >= 50; }, 60000))
+        << writer->SamplesOf(0).size() - framesBefore << " frames since, " << again->Streamed()
+        << " samples from the new reader";
+    ASSERT_NO_FATAL_FAILURE(HoldTheSoundAndLetThePictureCatchUp(writer));
     ASSERT_EQ(S_OK, m_engine->StopRecord());
 
     EXPECT_TRUE(writer->Refusals().empty()) << writer->Refusals()[0].call << ": " << writer->Refusals()[0].why;

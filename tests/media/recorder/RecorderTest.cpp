@@ -275,6 +275,10 @@ TEST_F(RecorderTest, StepsDownFromTheCappedSizeToTheSizeTheEncoderTakes) {
         const HRESULT hr = m_recorder->Start(m_folder, c.quality, sources);
         EXPECT_EQ(c.result, hr);
         EXPECT_EQ(c.writers, FakeSinkWriterFactory::Instance().Writers().size());
+        // A writer whose encoder refused the size never began writing: it is let go, never
+        // finalised (the system's writer refuses that), and nothing else was refused either.
+        for (const auto& made : FakeSinkWriterFactory::Instance().Writers())
+            EXPECT_TRUE(made->Refusals().empty()) << made->Refusals()[0].call << ": " << made->Refusals()[0].why;
         if (FAILED(hr)) {
             EXPECT_FALSE(m_recorder->IsRecording());
             continue;
@@ -469,6 +473,66 @@ TEST_F(RecorderTest, MicrophoneLostMidRecordingLeavesTheVideoRunning) {
         CameraFrame(kFramePeriod);
         ASSERT_TRUE(WaitForSamples(0, 1));
         m_recorder->Stop();
+    }
+}
+
+// A microphone sample on its way into the writer as the recording stops: its write fails on the
+// finalised file, which is no news to the user (the recording has ended, nothing was lost), and
+// it never ends the sound of the recording started next.
+TEST_F(RecorderTest, ASoundSampleCaughtByTheStopEndsNoRecordingsSound) {
+    struct Case {
+        const char* name;
+        bool nextRecording; // a new recording starts before the late write fails
+    } cases[] = {{"stopped", false}, {"stopped and started again", true}};
+    const std::wstring soundStopped =
+        GetLocalizedString(L"Sound Stopped") + L"\n" + GetLocalizedString(L"The recording goes on without sound.");
+    OpenWorkArea(640, 360);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSinkWriterFactory::Instance().Reset();
+        ASSERT_EQ(S_OK, m_recorder->Start(m_folder, 0, WithMicrophone()));
+        ComPointer<FakeSinkWriter> stopped = Writer();
+        MicrophoneUntil(m_micTime);
+        CameraFrame(kFramePeriod);
+        ASSERT_TRUE(WaitForSamples(0, 1));
+        m_events->Events();
+        m_events->Clear();
+
+        // The reader's thread hands over a sample, which passes the recording's checks and is
+        // held as it enters the writer.
+        ComPointer<IMFSample> sample = MicrophoneSample(m_micFormat);
+        const LONGLONG sampleTime = m_micTime;
+        m_micTime += 100000;
+        struct LateSample {
+            std::thread thread;
+            ~LateSample() {
+                FakeSinkWriterFactory::Instance().ReleaseHeldWrite();
+                if (thread.joinable())
+                    thread.join();
+            }
+        } late;
+        FakeSinkWriterFactory::Instance().HoldNextWrite(1);
+        late.thread = std::thread([&] { m_recorder->OnMicrophoneSample(S_OK, 0, sampleTime, sample); });
+        ASSERT_TRUE(FakeSinkWriterFactory::Instance().WaitForHeldWrite(10000));
+        EXPECT_EQ(S_OK, m_recorder->Stop());
+        if (c.nextRecording) {
+            ASSERT_EQ(S_OK, m_recorder->Start(m_folder, 0, WithMicrophone()));
+        }
+        FakeSinkWriterFactory::Instance().ReleaseHeldWrite();
+        late.thread.join();
+        // The write came after the file was finalised.
+        ASSERT_EQ(1u, stopped->Refusals().size());
+        EXPECT_EQ("WriteSample 1", stopped->Refusals()[0].call);
+
+        for (const auto& e : m_events->Events())
+            EXPECT_FALSE(e.code == EngineNotification::ShowTip && e.text == soundStopped) << "a tip after the stop";
+        if (c.nextRecording) {
+            // The new recording takes the microphone's sound and its picture waits for it.
+            EXPECT_FALSE(m_recorder->IsVideoReady());
+            MicrophoneUntil(m_micTime);
+            EXPECT_EQ(1u, Writer()->SamplesOf(1).size());
+            m_recorder->Stop();
+        }
     }
 }
 
