@@ -386,7 +386,8 @@ bool SwitchMode(HWND main, int mode) {
     const bool switched = WidgetCount(L"bottom") != before;
     if (switched) {
         std::printf("switch %d %.1f\n", mode,
-                    static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart));
+                    static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                        static_cast<double>(frequency.QuadPart));
         std::fflush(stdout);
     }
     return switched;
