@@ -146,16 +146,7 @@ HRESULT DrawDevice::SetTextFormat(TextFormatInfo info) {
 
 HRESULT DrawDevice::Activate(BOOL active, const D2D1_COLOR_F* pageColor, BOOL dropPictures) {
     CritSecGuard guard(m_lock);
-    // The work areas share one window, and only the one shown keeps a target on it: a work area
-    // switched off lets its target go, with everything made on it, and makes them again from
-    // what it keeps (pixels, the opened picture's path, the annotations) when switched on. Made
-    // again before it counts as active, so the rebuild's own layout pass draws nothing and the
-    // pictures dropped below stay dropped.
-    if (active)
-        EnsureWindowTarget();
     SetActiveState(active != FALSE);
-    if (!active)
-        ReleaseDeviceResources();
     if (dropPictures) {
         m_pFrameBitmap = nullptr;
         m_pShownFrameBitmap = nullptr;
