@@ -11,7 +11,9 @@
 #   drawing <-> playback  drawing board -> playback -> drawing board, no camera and no file.
 # For each it prints the figures read and the growth per cycle: the least-squares slope of the
 # private memory over the cycles after the warm-up (the first cycles fill caches that are made
-# once).
+# once); and how long a switch took, from the press on the mode button to the new mode's bottom
+# bar with the main window done with what the switch posted (JourneyDriver's "switch" lines):
+# the median, the quartiles and the extremes over all switches of the run.
 #
 #   tools/mode-cycle-memory.sh <build-dir> [cycles] [every]
 #     cycles   cycles per run (60); every: cycles between two readings (5)
@@ -21,6 +23,9 @@
 #     PELLATIX_PROGRAM_WINEDEBUG  the program's WINEDEBUG (+synchronous, below)
 #     PELLATIX_SLOW_X        "stop-ms run-ms": the tool's own Xvfb is stopped and resumed in
 #                            turns, as a loaded machine delays it (off)
+#     PELLATIX_MEMORY_OUT    the folder for the results and the prefix copy
+#                            (<build-dir>/mode-cycle-memory): two runs of one tree at once each
+#                            need their own
 #
 # The program runs with Wine's X11 driver synchronous (every X request waits for its answer).
 # Asynchronous, the program is ended by an X error ("BadValue ... X_ShmPutImage"; on a display
@@ -47,7 +52,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=$build/app/PellatixPro.exe
 driver=$build/tests/app/JourneyDriver.exe
 filters=$build/tests/support/PellatixTestFilters.dll
-out=$build/mode-cycle-memory
+out=${PELLATIX_MEMORY_OUT:-$build/mode-cycle-memory}
 for f in "$program" "$driver" "$filters"; do
     [ -f "$f" ] || { echo "mode-cycle-memory: missing $f" >&2; exit 1; }
 done
@@ -73,11 +78,13 @@ eval "$("$here/wine-env.sh" --print "$build")"
 if [ ! -f "$WINEPREFIX/.pellatix-stamp" ]; then "$here/wine-env.sh" "$build" || exit 1; fi
 # A copy of the tree's prefix, with a Wine server of its own: the tests can run meanwhile, and
 # neither sees the other's windows, camera or settings.
-if [ ! -f "$build/mode-cycle-memory-prefix/.pellatix-stamp" ]; then
-    rm -rf "$build/mode-cycle-memory-prefix"
-    cp -a "$WINEPREFIX" "$build/mode-cycle-memory-prefix" || exit 1
+run_prefix=$out-prefix
+if [ ! -f "$run_prefix/.pellatix-stamp" ]; then
+    rm -rf "$run_prefix"
+    mkdir -p "$(dirname "$run_prefix")"
+    cp -a "$WINEPREFIX" "$run_prefix" || exit 1
 fi
-export WINEPREFIX=$build/mode-cycle-memory-prefix
+export WINEPREFIX=$run_prefix
 
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 drive() { timeout 60 "$PELLATIX_WINE" "$driver" "$@" </dev/null 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
@@ -147,6 +154,21 @@ print(f"{name}: {slope:.3f} MiB per cycle; private {mib(first['private']):.1f} M
 PY
 }
 
+# The switch times ("<mode> <ms>", one a line) in file $2: median, quartiles and extremes.
+summarise_switches() {
+    python3 - "$1" "$2" <<'PY'
+import statistics, sys
+name, path = sys.argv[1], sys.argv[2]
+ms = sorted(float(line.split()[1]) for line in open(path) if len(line.split()) == 2)
+if len(ms) < 4:
+    print(f"{name}: too few switches timed ({len(ms)})")
+    sys.exit(0)
+q1, median, q3 = statistics.quantiles(ms, n=4)
+print(f"{name}: switch {median:.0f} ms median of {len(ms)}; quartiles {q1:.0f} to {q3:.0f} ms; "
+      f"{ms[0]:.0f} to {ms[-1]:.0f} ms")
+PY
+}
+
 # One run: the program started afresh (with or without the virtual camera), brought to its
 # first mode, then cycled. Prints the readings and the summary.
 measure() {
@@ -180,9 +202,14 @@ measure() {
         sleep 0.5
     done
     [ -n "$linux_pid" ] || { echo "$name: no Linux process of the program" >&2; return 1; }
+    : >"$out/$name-switches.txt"
     "$PELLATIX_WINE" "$driver" cycle "$cycles" "$every" "$snapshots" "$dwell" "$@" </dev/null 2>"$out/$name-driver.log" |
         while read -r word cycle; do
             cycle=${cycle%$'\r'}
+            if [ "$word" = switch ]; then
+                echo "$cycle" >>"$out/$name-switches.txt"
+                continue
+            fi
             [ "$word" = cycle ] || continue
             awk -v cycle="$cycle" '/^RssAnon:/ {anon = $2} /^VmSwap:/ {swap = $2} /^VmRSS:/ {rss = $2}
                 /^Threads:/ {threads = $2}
@@ -197,6 +224,7 @@ measure() {
         grep -A 4 -e "X Error" -e "XIO" "$out/$name-program.log" | tee -a "$out/summary.txt" >&2
     fi
     summarise "$name" "$out/$name.txt" | tee -a "$out/summary.txt"
+    summarise_switches "$name" "$out/$name-switches.txt" | tee -a "$out/summary.txt"
     [ "$rc" -eq 0 ]
 }
 

@@ -47,7 +47,11 @@
 //                                           snapshot at the end of every <snapshot-every>-th cycle
 //                                           (0: none); prints "cycle <n>" before the first and
 //                                           after every <every>-th, when tools/mode-cycle-memory.sh
-//                                           reads the program's memory
+//                                           reads the program's memory, and "switch <mode> <ms>"
+//                                           after every switch: the milliseconds from the press
+//                                           (60 of them the driver's own pauses after press and
+//                                           release) to the new mode's bottom bar, with the main
+//                                           window done with what the switch posted
 // Exit codes: 0 done; 10 not there (yet): what it looks or waits for is not on the screen, which
 // the scripts may ask again; 1 usage, or a failure of its own, said on stderr. Any other code is
 // an error too: a crash under Wine ends with the low byte of its exception code (5 for an access
@@ -361,18 +365,32 @@ void ReportCycle(int cycle) {
 }
 
 // Presses the top bar's n-th mode button and waits until the bottom bar shows other widgets
-// and the main window has handled what the switch posted.
+// and the main window has handled what the switch posted. Prints how long that took, from the
+// press on: "switch <mode> <ms>".
 bool SwitchMode(HWND main, int mode) {
     const int before = WidgetCount(L"bottom");
     POINT centre;
     if (!Locate(L"top", mode, &centre))
         return false;
-    Click(centre.x, centre.y);
-    for (int waited = 0; waited < 600 && WidgetCount(L"bottom") == before; ++waited)
-        Sleep(50);
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    Mouse(centre.x, centre.y, 0);
+    QueryPerformanceCounter(&start);
+    Mouse(centre.x, centre.y, MOUSEEVENTF_LEFTDOWN);
+    Mouse(centre.x, centre.y, MOUSEEVENTF_LEFTUP);
+    for (int waited = 0; waited < 3000 && WidgetCount(L"bottom") == before; ++waited)
+        Sleep(10);
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
-    return WidgetCount(L"bottom") != before;
+    QueryPerformanceCounter(&end);
+    const bool switched = WidgetCount(L"bottom") != before;
+    if (switched) {
+        std::printf("switch %d %.1f\n", mode,
+                    static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                        static_cast<double>(frequency.QuadPart));
+        std::fflush(stdout);
+    }
+    return switched;
 }
 
 int CycleModes(int cycles, int every, int snapshotEvery, int dwell, const std::vector<int>& modes) {
