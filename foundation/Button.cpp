@@ -165,7 +165,7 @@ void Button::PaintFace(D2D1_SIZE_F size) {
 }
 
 HRESULT Button::OnDestroy() {
-    return S_OK;
+    return DrawnWidget::OnDestroy();
 }
 
 // --- input -------------------------------------------------------------------------------

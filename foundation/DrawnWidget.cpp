@@ -76,6 +76,13 @@ HRESULT DrawnWidget::MakeTargetIfMissing() {
     return hr;
 }
 
+HRESULT DrawnWidget::OnDestroy() {
+    // The target draws into this window only; what it has been given to show is let go while
+    // the window still exists, rather than whenever the widget itself is freed.
+    DiscardTarget();
+    return S_OK;
+}
+
 void DrawnWidget::DiscardTarget() {
     CritSecGuard guard(m_lock);
     m_renderTarget = nullptr;

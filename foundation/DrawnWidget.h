@@ -43,6 +43,8 @@ public:
     HRESULT STDMETHODCALLTYPE OnRender() override;
     HRESULT STDMETHODCALLTYPE OnSize(UINT width, UINT height) override;
     HRESULT STDMETHODCALLTYPE OnEraseBackground() override { return S_OK; }
+    // Lets the render target go with the window it draws into.
+    HRESULT STDMETHODCALLTYPE OnDestroy() override;
 
 protected:
     DrawnWidget(D2D1_RENDER_TARGET_TYPE targetType, D2D1_PRESENT_OPTIONS presentOptions);

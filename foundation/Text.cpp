@@ -233,7 +233,7 @@ void Text::OnMessageTick() {
 
 HRESULT Text::OnDestroy() {
     StopMessageTimer();
-    return S_OK;
+    return DrawnWidget::OnDestroy();
 }
 
 // --- drawing -----------------------------------------------------------------------------
