@@ -129,14 +129,7 @@ TEST(WindowApplication, LetsGoOfWhatItHoldsBeforeItEndsCom) {
         ComPointer<IWindowFactory> witness(new ApartmentWitnessFactory(&freedWithCom));
         app->SetWindowFactory(witness);
         witness = nullptr;
-        ComPointer<IWindow> main;
-        app->GetMainWindow(main.ReleaseAndGetAddressOf());
-        HWND hwnd = nullptr;
-        if (main)
-            main->GetWindowHandle(&hwnd);
-        main = nullptr;
-        DestroyWindow(hwnd);
-        app = nullptr;
+        TestSupport::EndApplication(app);
     }).join();
     ASSERT_TRUE(started) << "the application did not start COM on its thread";
     EXPECT_EQ(1, freedWithCom) << (freedWithCom == 0 ? "the window factory was released after CoUninitialize"

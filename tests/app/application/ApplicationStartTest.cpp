@@ -151,14 +151,7 @@ TEST(ApplicationEnd, TheMicrophoneModelLetsGoOfItsEndpointsBeforeComEnds) {
             ComPointer<IAudioChangeListener> listener(new ApartmentWitnessListener(&listenerFreedWithCom));
             model->AddListener(listener);
         }
-        ComPointer<Vesko::WindowApiHelpers::IWindow> main;
-        app->GetMainWindow(main.ReleaseAndGetAddressOf());
-        HWND hwnd = nullptr;
-        if (main)
-            main->GetWindowHandle(&hwnd);
-        main = nullptr;
-        DestroyWindow(hwnd);
-        app = nullptr;
+        TestSupport::EndApplication(app);
     }).join();
     TestSupport::FakeAudioEndpoints::Uninstall();
 
