@@ -58,6 +58,8 @@ public:
                                      LPCRECT) override {
         m_owner->activationVerb = verb;
         m_owner->activationParent = parent;
+        if (m_owner->refuseActivation)
+            return E_FAIL;
         if (verb != OLEIVERB_INPLACEACTIVATE)
             return S_OK;
         IOleClientSite* clientSite = activeSite ? activeSite : m_owner->site;

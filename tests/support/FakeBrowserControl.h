@@ -47,6 +47,9 @@ public:
     // itself) or, with `withFrame` false, a null frame dispatch.
     HRESULT FireDocumentComplete(bool withFrame = true, REFIID iid = IID_NULL);
 
+    // DoVerb fails (E_FAIL) after recording the verb, as a control that cannot be activated.
+    bool refuseActivation = false;
+
     // --- what the host did ------------------------------------------------------------------
     CLSID createdClass = CLSID_NULL;
     IOleClientSite* site = nullptr; // the client site set last (null once cleared)

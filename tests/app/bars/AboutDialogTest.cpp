@@ -40,59 +40,6 @@ HRESULT WINAPI ClassNotRegistered(REFCLSID, REFIID, DWORD, LPFORMATETC, LPOLECLI
     return REGDB_E_CLASSNOTREG;
 }
 
-// A browser object that refuses in-place activation and counts what the host does with it.
-class RefusingObject : public IOleObject {
-public:
-    LONG refs = 1;
-    int closes = 0;
-    IOleClientSite* site = nullptr;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        *out = nullptr;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleObject)) {
-            *out = static_cast<IOleObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* s) override {
-        site = s;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Close(DWORD) override {
-        ++closes;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override { return E_FAIL; }
-    HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetUserType(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetExtent(DWORD, SIZEL*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Advise(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
-};
-RefusingObject* g_refusing = nullptr;
-
-HRESULT WINAPI MakeRefusingObject(REFCLSID, REFIID, DWORD, LPFORMATETC, LPOLECLIENTSITE, LPSTORAGE, LPVOID* out) {
-    g_refusing->AddRef();
-    *out = static_cast<IOleObject*>(g_refusing);
-    return S_OK;
-}
-
 struct Seen {
     bool found = false;
     std::wstring title, version;
@@ -179,17 +126,16 @@ TEST_F(AboutDialogTest, ShowsTheVersionLineAndClosesWithEnterOnly) {
 }
 
 TEST_F(AboutDialogTest, RefusedActivationIsShownOnceAndTheControlIsReleased) {
-    RefusingObject object;
-    g_refusing = &object;
-    WebBrowser::SetObjectCreator(&MakeRefusingObject);
+    FakeBrowserControl control;
+    control.refuseActivation = true;
+    WebBrowser::SetObjectCreator(&FakeBrowserControl::Create);
     Seen seen = OpenFromTopBar();
-    g_refusing = nullptr;
     ASSERT_TRUE(seen.found);
     EXPECT_TRUE(seen.closedByEnter);
     EXPECT_EQ(std::vector<std::wstring>{L"oleObject->DoVerb() failed"}, g_errors);
-    EXPECT_EQ(1, object.refs) << "the host keeps no reference to the control";
-    EXPECT_EQ(1, object.closes);
-    EXPECT_EQ(nullptr, object.site);
+    EXPECT_EQ(0, control.References()) << "the host keeps no reference to the control";
+    EXPECT_EQ(1, control.closes);
+    EXPECT_EQ(nullptr, control.site);
 }
 
 TEST_F(AboutDialogTest, TheControlIsActivatedInItsHostSizedToItAndShownTheAboutPage) {
