@@ -15,7 +15,8 @@ function(pellatix_add_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     if(PELLATIX_TARGET_BUILD)
-        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gtest_main gtest)
+        # The entry point ends the process as soon as the report is written (tests/support/main).
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_main gtest)
     else()
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gtest Threads::Threads)
     endif()
@@ -36,7 +37,9 @@ endfunction()
 #   *.cpp of the folder and of its portable/ subfolder; the native build takes portable/ and
 #   native/ (tests that need host-only libraries, linked with NATIVE_LIBS) into <name>Native.
 #   SCREEN: the tests read pixels back from the shared display (or move the cursor), so no
-#   other such executable may show its windows at the same time.
+#   other such executable may show its windows at the same time. Every executable that shows
+#   a window on the display takes the same lock (RESOURCE_LOCK x11-screen), whether it reads
+#   pixels or not: a window of one covers the windows another reads.
 function(pellatix_subsystem_tests)
     cmake_parse_arguments(T "SCREEN" "NAME;TIMEOUT" "LIBS;PORTABLE_LIBS;NATIVE_LIBS" ${ARGN})
     if(NOT T_TIMEOUT)

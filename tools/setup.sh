@@ -27,6 +27,8 @@ packages=(
     librsvg2-bin fonts-dejavu-core
     # make and enter the Wine root
     mmdebstrap bubblewrap
+    # holds a test executable's Linux-side exit back (tests/tools/SlowLinuxExitTest.sh)
+    strace
 )
 
 # The Wine root. The tests run a 64-bit build under wine64: the kernel of these machines cannot
