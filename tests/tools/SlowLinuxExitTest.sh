@@ -21,7 +21,7 @@ cd "$work"
 # Only the program and the sandbox that starts it are traced (the wrapper's own helper processes
 # would each add the delay). -D: the command stays this shell's child, so its end is not held
 # up by processes Wine started that outlive it.
-strace -D -f -qq -o "${SLOW_EXIT_TRACE:-/dev/null}" -e trace=exit_group -e inject=exit_group:delay_enter=1500000 \
+strace -D -f -qq -o /dev/null -e trace=exit_group -e inject=exit_group:delay_enter=1500000 \
     "$tools/in-root.sh" "$WINELOADER" "$exe" --gtest_color=no "--gtest_output=xml:$name.gtest.xml" >"$work/out" 2>&1
 rc=$?
 tail -n 3 "$work/out"
